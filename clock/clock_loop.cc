@@ -1,0 +1,46 @@
+#include "clock/clock_loop.h"
+
+#include <algorithm>
+#include <string>
+
+#include "clock/decoration.h"
+#include "clock/glyphs.h"
+
+namespace zendrivo::clock {
+
+namespace {
+constexpr int kBlue = 1;
+constexpr int kLightGrey = 7;
+constexpr char kEscKey[] = "\x1b";
+}  // namespace
+
+void RunClock(console::Screen& screen, console::ClockServices& clock,
+              console::KeySource& keyboard, console::Display& display) {
+  const GlyphTable glyphs = LoadGlyphTable();
+  screen.SetColour(kBlue, kLightGrey);
+  screen.ClearScreen();
+  PaintDecoration(screen);
+  screen.SetColour(kBlue, kLightGrey);
+
+  std::string shown;
+  for (;;) {
+    const std::string current = clock.ReadTimeString();
+    if (current != shown) {
+      shown = current;
+      DrawDigitRows(screen, glyphs, shown);
+      WriteDateLine(screen, clock);
+      display.Present(screen);
+    }
+    const std::string key = keyboard.PollKey();
+    if (key == kEscKey || keyboard.Ended()) return;
+    if (!key.empty()) continue;
+
+    auto timeout = clock.UntilTimeStringChanges(shown);
+    if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
+      timeout = std::min(timeout, *key_bound);
+    }
+    if (timeout.count() > 0) display.Wait(timeout);
+  }
+}
+
+}  // namespace zendrivo::clock

@@ -1,0 +1,40 @@
+// The big-digit font and the drawing of a time string in it.
+//
+// Eleven glyphs of fourteen rows: the digits 0-9 at their own index and the
+// colon at index 10. Every row of a glyph has the glyph's width (10 columns;
+// the 1 is 8, the 2 is 9, the colon 6) and holds only full blocks and
+// spaces; the spaces are written like the blocks and blank what was there.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace zendrivo::clock {
+
+inline constexpr int kGlyphCount = 11;
+inline constexpr int kGlyphRows = 14;
+inline constexpr int kColonGlyph = 10;
+// Screen row of glyph row 0, and the first column of the digit area.
+inline constexpr int kDigitTopRow = 6;
+inline constexpr int kDigitLeftColumn = 4;
+
+using GlyphTable = std::array<std::array<std::string, kGlyphRows>, kGlyphCount>;
+
+// The font as stored: glyph 0 to 10, each from row 0 to 13, with '#' for a
+// full block and '.' for a space.
+extern const std::array<std::string_view, kGlyphCount * kGlyphRows> GlyphRowTexts;
+
+// The table of glyph rows in screen characters (code 219 and spaces).
+GlyphTable LoadGlyphTable();
+
+// Draws the six digits of an "hh:mm:ss" time string into rows 6-19 from
+// column 4 in the current colours: each row is first blanked over columns
+// 4-78, then its pieces follow each other with a space inside each pair and
+// a colon between pairs. Leaves the cursor on row 19 right of the last
+// glyph. A time string without digits where they belong is refused.
+void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time);
+
+}  // namespace zendrivo::clock

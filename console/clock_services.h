@@ -1,0 +1,56 @@
+// The time of day and the date, as texts, read afresh from a time source on
+// every call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "console/time_strings.h"
+
+namespace zendrivo::console {
+
+// An instant on the system clock: whole seconds since the epoch plus
+// nanoseconds.
+struct Instant {
+  std::int64_t seconds = 0;
+  int nanosecond = 0;
+};
+
+// Where the time comes from: the system clock, or a fake one in tests.
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  virtual Instant Now() = 0;
+  // The local calendar time of a whole second since the epoch.
+  virtual LocalTime ToLocal(std::int64_t seconds) = 0;
+};
+
+// The system's real-time clock in the process's local time zone.
+class SystemTimeSource final : public TimeSource {
+ public:
+  Instant Now() override;
+  LocalTime ToLocal(std::int64_t seconds) override;
+};
+
+class ClockServices {
+ public:
+  explicit ClockServices(TimeSource& source) : source_(source) {}
+
+  // The current local time, rounded: "hh:mm:ss".
+  std::string ReadTimeString();
+  // The current local date: "mm-dd-yyyy".
+  std::string ReadDateString();
+  // How long from now until ReadTimeString may give something other than
+  // `shown`: zero if it already does. Usually the next half-second mark, but
+  // a change of the local time (midnight after 24:00:00, a daylight-saving
+  // switch) falls on a whole second instead.
+  std::chrono::nanoseconds UntilTimeStringChanges(const std::string& shown);
+
+ private:
+  LocalTime ReadLocal();
+
+  TimeSource& source_;
+};
+
+}  // namespace zendrivo::console

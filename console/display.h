@@ -1,0 +1,20 @@
+// What the clock loop needs of the place its screen is shown.
+#pragma once
+
+#include <chrono>
+
+#include "console/screen.h"
+
+namespace zendrivo::console {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Makes the shown picture equal the screen's cells.
+  virtual void Present(const Screen& screen) = 0;
+  // Blocks for at most `timeout`, returning early when input arrives or a
+  // signal needs attention.
+  virtual void Wait(std::chrono::nanoseconds timeout) = 0;
+};
+
+}  // namespace zendrivo::console

@@ -1,0 +1,212 @@
+#include "console/key_decoder.h"
+
+#include <array>
+
+namespace zendrivo::console {
+
+namespace {
+
+constexpr unsigned char kEsc = 0x1b;
+// An escape sequence longer than this is garbage: it is dropped.
+constexpr std::size_t kLongestSequence = 32;
+
+std::string ScanKey(int scan_code) {
+  return std::string{'\0', static_cast<char>(scan_code)};
+}
+
+// Scan codes of the keys a CSI "n~" sequence names, by n.
+int TildeScanCode(int n) {
+  switch (n) {
+    case 1: case 7: return 71;   // Home
+    case 2: return 82;           // Ins
+    case 3: return 83;           // Del
+    case 4: case 8: return 79;   // End
+    case 5: return 73;           // PgUp
+    case 6: return 81;           // PgDn
+    case 11: return 59;          // F1
+    case 12: return 60;
+    case 13: return 61;
+    case 14: return 62;
+    case 15: return 63;          // F5
+    case 17: return 64;
+    case 18: return 65;
+    case 19: return 66;
+    case 20: return 67;
+    case 21: return 68;          // F10
+    case 23: return 133;         // F11
+    case 24: return 134;         // F12
+    default: return 0;
+  }
+}
+
+// Scan codes of the keys named by the final letter of CSI or SS3.
+int LetterScanCode(unsigned char final) {
+  switch (final) {
+    case 'A': return 72;  // Up
+    case 'B': return 80;  // Down
+    case 'C': return 77;  // Right
+    case 'D': return 75;  // Left
+    case 'E': return 76;  // keypad centre
+    case 'H': return 71;  // Home
+    case 'F': return 79;  // End
+    case 'P': return 59;  // F1-F4
+    case 'Q': return 60;
+    case 'R': return 61;
+    case 'S': return 62;
+    default: return 0;
+  }
+}
+
+// PC scan codes of Alt with a letter or digit; 0 where there is none.
+int AltScanCode(unsigned char c) {
+  static constexpr std::array<unsigned char, 26> kLetters = {
+      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  if (c >= '1' && c <= '9') return 120 + (c - '1');
+  if (c == '0') return 129;
+  return 0;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead >= 0xc2 && lead <= 0xdf) return 2;
+  if (lead >= 0xe0 && lead <= 0xef) return 3;
+  if (lead >= 0xf0 && lead <= 0xf4) return 4;
+  return 1;
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, Millis now) {
+  for (const char c : bytes) bytes_.push_back(Byte{static_cast<unsigned char>(c), now});
+}
+
+std::optional<std::string> KeyDecoder::Next(Millis now) {
+  while (!bytes_.empty()) {
+    std::string key;
+    std::size_t length = 0;
+    Parse parse = ParseFront(key, length);
+    if (parse == Parse::kIncomplete) {
+      const auto deadline = Deadline();
+      if (!deadline || now < *deadline) return std::nullopt;
+      // Nothing more came in time: decide with what is there.
+      if (bytes_.front().value == kEsc && bytes_.size() == 1) {
+        key.assign(1, static_cast<char>(kEsc));
+        parse = Parse::kKey;
+      } else if (bytes_.front().value == kEsc && bytes_.size() == 2 &&
+                 AltScanCode(bytes_[1].value) != 0) {
+        key = ScanKey(AltScanCode(bytes_[1].value));
+        parse = Parse::kKey;
+      } else {
+        parse = Parse::kDropped;
+      }
+      length = bytes_.size();
+    }
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
+    if (parse == Parse::kKey) return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<Millis> KeyDecoder::Deadline() const {
+  if (bytes_.empty()) return std::nullopt;
+  std::string key;
+  std::size_t length = 0;
+  if (ParseFront(key, length) != Parse::kIncomplete) return std::nullopt;
+  return bytes_.back().arrival + kEscTimeout;
+}
+
+bool KeyDecoder::FollowsClosely(std::size_t index) const {
+  return bytes_[index].arrival - bytes_[index - 1].arrival <= kEscTimeout;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseFront(std::string& key, std::size_t& length) const {
+  const unsigned char lead = bytes_.front().value;
+  if (lead == kEsc) return ParseEscape(key, length);
+  if (lead >= 0x80) return ParseUtf8(key, length);
+  key.assign(1, static_cast<char>(lead));
+  length = 1;
+  return Parse::kKey;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length) const {
+  if (bytes_.size() < 2) return Parse::kIncomplete;
+  if (!FollowsClosely(1)) {
+    // The ESC stood alone long enough before the next byte came.
+    key.assign(1, static_cast<char>(kEsc));
+    length = 1;
+    return Parse::kKey;
+  }
+  const unsigned char second = bytes_[1].value;
+  if (second == kEsc) {
+    // ESC ESC: the first is at most an Alt prefix of the second; the second
+    // is decided on its own.
+    length = 1;
+    return Parse::kDropped;
+  }
+  if (second != '[' && second != 'O') {
+    const int alt = AltScanCode(second);
+    length = 2;
+    if (alt == 0) return Parse::kDropped;
+    key = ScanKey(alt);
+    return Parse::kKey;
+  }
+
+  // CSI: ESC [ parameters intermediates final; SS3: ESC O final. The linux
+  // console's F1-F5 are ESC [ [ A-E.
+  std::size_t i = 2;
+  int first_number = 0;
+  bool in_first_number = true;
+  const bool linux_function = second == '[' && bytes_.size() > 2 && bytes_[2].value == '[';
+  if (linux_function) i = 3;
+  for (; i < bytes_.size() && i < kLongestSequence; ++i) {
+    const unsigned char c = bytes_[i].value;
+    if (c == kEsc || c < 0x20 || c > 0x7e) {
+      // A sequence cut short by a new one or by garbage: drop what came.
+      length = i;
+      return Parse::kDropped;
+    }
+    if (linux_function || second == 'O' || (c >= 0x40 && c <= 0x7e)) {
+      length = i + 1;
+      int scan = 0;
+      if (linux_function) {
+        scan = (c >= 'A' && c <= 'E') ? 59 + (c - 'A') : 0;
+      } else if (c == '~') {
+        scan = TildeScanCode(first_number);
+      } else {
+        scan = LetterScanCode(c);
+      }
+      if (scan == 0) return Parse::kDropped;
+      key = ScanKey(scan);
+      return Parse::kKey;
+    }
+    if (c >= '0' && c <= '9' && in_first_number) {
+      first_number = first_number * 10 + (c - '0');
+      if (first_number > 999) in_first_number = false;
+    } else {
+      in_first_number = false;
+    }
+  }
+  if (i >= kLongestSequence) {
+    length = i;
+    return Parse::kDropped;
+  }
+  return Parse::kIncomplete;
+}
+
+KeyDecoder::Parse KeyDecoder::ParseUtf8(std::string& key, std::size_t& length) const {
+  const std::size_t expected = Utf8Length(bytes_.front().value);
+  std::size_t i = 1;
+  while (i < expected && i < bytes_.size() && IsContinuation(bytes_[i].value)) ++i;
+  if (i < expected && i == bytes_.size()) return Parse::kIncomplete;
+  // A complete character, or a broken one cut where it breaks.
+  key.clear();
+  for (std::size_t k = 0; k < i; ++k) key.push_back(static_cast<char>(bytes_[k].value));
+  length = i;
+  return Parse::kKey;
+}
+
+}  // namespace zendrivo::console

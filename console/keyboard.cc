@@ -1,0 +1,108 @@
+#include "console/keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace zendrivo::console {
+
+namespace {
+
+// Input bytes are taken only while the decoder holds fewer than this, so a
+// flood of input costs no memory.
+constexpr std::size_t kReadChunk = 256;
+
+enum class Readiness { kNone, kData, kGone };
+
+Readiness PollNow(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&entry, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Readiness::kGone;
+    if (ready == 0) return Readiness::kNone;
+    if (entry.revents & POLLIN) return Readiness::kData;
+    // POLLHUP without data, POLLERR or POLLNVAL: nothing more can come.
+    return Readiness::kGone;
+  }
+}
+
+}  // namespace
+
+Millis MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Millis(static_cast<Millis::rep>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+}
+
+Keyboard::Keyboard(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {}
+
+std::string Keyboard::PollKey() {
+  if (ended_) return {};
+  if (!is_terminal_) return PollByte();
+  if (decoder_.Buffered() < kReadChunk) ReadAvailable();
+  return decoder_.Next(MonotonicNow()).value_or(std::string{});
+}
+
+bool Keyboard::ReadAvailable() {
+  switch (PollNow(fd_)) {
+    case Readiness::kNone:
+      return false;
+    case Readiness::kGone:
+      ended_ = true;
+      return false;
+    case Readiness::kData:
+      break;
+  }
+  char buffer[kReadChunk];
+  for (;;) {
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (got <= 0) {
+      // 0 or EIO: the terminal has been hung up.
+      ended_ = true;
+      return false;
+    }
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), MonotonicNow());
+    return true;
+  }
+}
+
+std::string Keyboard::PollByte() {
+  switch (PollNow(fd_)) {
+    case Readiness::kNone:
+      return {};
+    case Readiness::kGone:
+      ended_ = true;
+      return {};
+    case Readiness::kData:
+      break;
+  }
+  char byte = 0;
+  for (;;) {
+    const ssize_t got = read(fd_, &byte, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
+    if (got <= 0) {
+      ended_ = true;
+      return {};
+    }
+    return std::string(1, byte);
+  }
+}
+
+std::optional<std::chrono::nanoseconds> Keyboard::UntilKeyMayBeReady() const {
+  if (ended_) return std::chrono::nanoseconds(0);
+  const auto deadline = decoder_.Deadline();
+  if (deadline) {
+    const auto left = *deadline - MonotonicNow();
+    return std::chrono::nanoseconds(left.count() > 0 ? left : Millis(0));
+  }
+  if (decoder_.Buffered() > 0) return std::chrono::nanoseconds(0);
+  return std::nullopt;
+}
+
+}  // namespace zendrivo::console

@@ -1,0 +1,46 @@
+// The keyboard on standard input.
+//
+// On a terminal the bytes are decoded into key texts (KeyDecoder). Otherwise
+// each poll reads one byte and returns it undecoded, and the end of the
+// input ends it. A poll never blocks: the descriptor is polled with a zero
+// timeout and read only when it has data, so O_NONBLOCK, which a terminal's
+// input and output share, is never set.
+//
+// A terminal that has gone away (read gives 0 or EIO, or poll reports a
+// hang-up) ends the input too; it is never read again.
+#pragma once
+
+#include <string>
+
+#include "console/key_decoder.h"
+#include "console/key_source.h"
+
+namespace zendrivo::console {
+
+class Keyboard final : public KeySource {
+ public:
+  // `fd` is read, never closed.
+  explicit Keyboard(int fd);
+
+  std::string PollKey() override;
+  bool Ended() const override { return ended_; }
+  std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override;
+
+  int fd() const { return fd_; }
+  bool decodes() const { return is_terminal_; }
+
+ private:
+  // Reads what is waiting, without blocking; false when nothing was read.
+  bool ReadAvailable();
+  std::string PollByte();
+
+  int fd_;
+  bool is_terminal_;
+  bool ended_ = false;
+  KeyDecoder decoder_;
+};
+
+// Milliseconds of the monotonic clock.
+Millis MonotonicNow();
+
+}  // namespace zendrivo::console

@@ -1,0 +1,123 @@
+#include "console/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zendrivo::console {
+
+namespace {
+
+volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_continued = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+// Fatal-signal restore, prepared in advance.
+char g_restore[128];
+std::size_t g_restore_length = 0;
+int g_restore_out_fd = -1;
+int g_restore_tty_fd = -1;
+termios g_restore_settings{};
+volatile sig_atomic_t g_restore_settings_valid = 0;
+
+void Wake() {
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = write(g_wake_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+void OnSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH: g_resize = 1; break;
+    case SIGTSTP: g_stop = 1; break;
+    case SIGCONT: g_continued = 1; break;
+    default: g_terminate = signal; break;
+  }
+  Wake();
+}
+
+void OnFatalSignal(int signal) {
+  if (g_restore_length > 0) {
+    [[maybe_unused]] const ssize_t ignored = write(g_restore_out_fd, g_restore, g_restore_length);
+  }
+  if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void Handle(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
+    Handle(signal, OnSignal);
+  }
+  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    Handle(signal, OnFatalSignal);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int WakeFd() { return g_wake_pipe[0]; }
+
+PendingSignals TakePendingSignals() {
+  char drain[64];
+  while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  PendingSignals pending;
+  pending.terminate = g_terminate;
+  pending.resize = g_resize != 0;
+  pending.stop = g_stop != 0;
+  pending.continued = g_continued != 0;
+  g_resize = 0;
+  g_stop = 0;
+  g_continued = 0;
+  return pending;
+}
+
+void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings) {
+  g_restore_settings_valid = 0;
+  g_restore_length = 0;
+  const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
+  std::memcpy(g_restore, restore.data(), length);
+  g_restore_out_fd = out_fd;
+  g_restore_length = length;
+  g_restore_tty_fd = tty_fd;
+  if (settings != nullptr) {
+    g_restore_settings = *settings;
+    g_restore_settings_valid = 1;
+  }
+}
+
+void DieBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  std::_Exit(128 + signal);
+}
+
+void StopBySignal() {
+  ::signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  Handle(SIGTSTP, OnSignal);
+}
+
+}  // namespace zendrivo::console

@@ -1,0 +1,228 @@
+#include "console/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+
+#include "console/signals.h"
+
+namespace zendrivo::console {
+
+namespace {
+
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kResetColours = "\x1b[0m";
+constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
+
+constexpr std::array<std::string_view, 2> kSmallWindowNotice = {
+    "Das Fenster ist zu klein:",
+    "mindestens 80 x 25 Zeichen.",
+};
+
+timespec ToTimespec(std::chrono::nanoseconds span) {
+  if (span.count() < 0) span = std::chrono::nanoseconds(0);
+  timespec result{};
+  result.tv_sec = static_cast<time_t>(span.count() / 1'000'000'000);
+  result.tv_nsec = static_cast<long>(span.count() % 1'000'000'000);
+  return result;
+}
+
+}  // namespace
+
+Terminal::Terminal(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), out_is_terminal_(isatty(out_fd) == 1) {
+  termios settings{};
+  if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
+  UpdateWindowSize();
+  EnterRunningModes();
+}
+
+Terminal::~Terminal() { Restore(); }
+
+void Terminal::EnterRunningModes() {
+  if (saved_settings_) {
+    termios raw = *saved_settings_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+    raw.c_iflag |= IGNBRK;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(in_fd_, TCSANOW, &raw);
+  }
+  running_ = true;
+  const std::string restore = RestoreText();
+  SetFatalRestore(out_fd_, restore, in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  out_.assign(kHideCursor);
+  out_ += kAutowrapOff;
+  WriteAll(out_);
+}
+
+std::string Terminal::RestoreText() const {
+  std::string text(kResetColours);
+  text += kAutowrapOn;
+  text += kShowCursor;
+  return text;
+}
+
+void Terminal::Restore() {
+  if (!running_) return;
+  running_ = false;
+  if (!gone_) {
+    try {
+      WriteAll(RestoreText());
+    } catch (const TerminalGone&) {
+      // Nothing more can be shown; the settings below still matter.
+    }
+  }
+  if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
+  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+}
+
+void Terminal::Finish(const Screen& screen) {
+  if (!running_) return;
+  if (!gone_) {
+    out_.clear();
+    if (shown_) {
+      const int top = (window_rows_ - kRows) / 2;
+      const int left = (window_columns_ - kColumns) / 2;
+      const int column = screen.cursor_column() > kColumns ? kColumns : screen.cursor_column();
+      encoder_.MoveTo(top + screen.cursor_row(), left + column, out_);
+    } else {
+      // The notice is on the window: leave the cursor under it.
+      const int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
+      encoder_.MoveTo(row < window_rows_ ? row : window_rows_, 1, out_);
+    }
+    try {
+      WriteAll(out_);
+    } catch (const TerminalGone&) {
+      // Restore() below still puts the settings back.
+    }
+  }
+  Restore();
+}
+
+void Terminal::UpdateWindowSize() {
+  winsize size{};
+  if (out_is_terminal_ && ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      size.ws_col > 0) {
+    window_rows_ = size.ws_row;
+    window_columns_ = size.ws_col;
+  } else {
+    // A recording, or a terminal that does not know its size.
+    window_rows_ = kRows;
+    window_columns_ = kColumns;
+  }
+}
+
+void Terminal::Present(const Screen& screen) {
+  latest_ = screen.cells();
+  DrawFrame(false);
+}
+
+void Terminal::Repaint() {
+  shown_.reset();
+  encoder_.Forget();
+  DrawFrame(true);
+}
+
+void Terminal::DrawFrame(bool full) {
+  if (gone_ || !latest_) return;
+  out_.clear();
+  const bool fits = window_rows_ >= kRows && window_columns_ >= kColumns;
+  if (!fits) {
+    if (shown_ || full) {
+      out_ += kClearWindow;
+      encoder_.Forget();
+      int row = 1;
+      for (const std::string_view line : kSmallWindowNotice) {
+        if (row > window_rows_) break;
+        const std::size_t width = static_cast<std::size_t>(window_columns_);
+        const std::string_view visible = line.substr(0, width);
+        const int column = static_cast<int>((width - visible.size()) / 2) + 1;
+        encoder_.MoveTo(row++, column, out_);
+        out_ += visible;
+        encoder_.Forget();
+      }
+      shown_.reset();
+      WriteAll(out_);
+    }
+    return;
+  }
+  if (!shown_) {
+    out_ += kClearWindow;
+    encoder_.Forget();
+  }
+  const Placement placement{(window_rows_ - kRows) / 2, (window_columns_ - kColumns) / 2,
+                            window_columns_};
+  encoder_.Encode(shown_ ? &*shown_ : nullptr, *latest_, placement, out_);
+  shown_ = latest_;
+  if (!out_.empty()) WriteAll(out_);
+}
+
+void Terminal::Wait(std::chrono::nanoseconds timeout) {
+  std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
+  const timespec span = ToTimespec(timeout);
+  ppoll(fds.data(), fds.size(), &span, nullptr);
+
+  const PendingSignals pending = TakePendingSignals();
+  if (pending.terminate != 0) {
+    Restore();
+    DieBySignal(pending.terminate);
+  }
+  if (pending.stop) {
+    Restore();
+    StopBySignal();
+  }
+  if (pending.stop || pending.continued) {
+    // Back from a stop: the shell has had the terminal and may have drawn
+    // over it.
+    EnterRunningModes();
+    UpdateWindowSize();
+    Repaint();
+    return;
+  }
+  if (pending.resize) {
+    UpdateWindowSize();
+    Repaint();
+  }
+}
+
+void Terminal::WriteAll(const std::string& bytes) {
+  if (gone_) throw TerminalGone();
+  // A terminating signal must not cut an escape sequence in half: hold
+  // them back while writing.
+  sigset_t block;
+  sigset_t previous;
+  sigemptyset(&block);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&block, signal);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd entry{out_fd_, POLLOUT, 0};
+      if (poll(&entry, 1, 1000) >= 0 && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+        continue;
+      }
+    }
+    gone_ = true;
+    break;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (gone_) throw TerminalGone();
+}
+
+}  // namespace zendrivo::console

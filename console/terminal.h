@@ -1,0 +1,81 @@
+// The terminal the clock runs on: the only place that sets terminal modes
+// and writes to standard output.
+//
+// While the clock runs, input from a terminal is raw (no echo, no line
+// editing, no signals from Ctrl-C, Ctrl-\ or Ctrl-Z, no flow control from
+// Ctrl-S), the cursor is hidden and autowrap is off. Restore() undoes all of
+// it, whichever way the program ends. No alternate screen is used: the last
+// picture stays when the program has ended.
+//
+// The 80 x 25 picture is centred in a larger window. A window smaller than
+// that shows a notice instead, until it grows. When standard output is not
+// a terminal, the picture and its changes are written as control sequences,
+// a recording that replays in any terminal, and no mode is set on it.
+//
+// A terminal that has gone away (a write fails with EIO or EPIPE) is never
+// written again; Present then throws TerminalGone.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "console/display.h"
+#include "console/frame_encoder.h"
+#include "console/screen.h"
+
+namespace zendrivo::console {
+
+class TerminalGone : public std::runtime_error {
+ public:
+  TerminalGone() : std::runtime_error("terminal gone") {}
+};
+
+class Terminal final : public Display {
+ public:
+  // Takes over `in_fd` (the keyboard) and `out_fd` (the screen). Signal
+  // handlers must be installed already.
+  Terminal(int in_fd, int out_fd);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Present(const Screen& screen) override;
+  // Waits for input, a signal or the timeout. A terminating signal restores
+  // the terminal and ends the process by that signal; a resize or a
+  // continue after a stop repaints in full.
+  void Wait(std::chrono::nanoseconds timeout) override;
+
+  // Puts the cursor where the screen's cursor stands, then restores the
+  // terminal. Idempotent.
+  void Finish(const Screen& screen);
+  // Restores the terminal as it was before, leaving the cursor where it is.
+  void Restore();
+
+ private:
+  void EnterRunningModes();
+  void UpdateWindowSize();
+  void Repaint();
+  void DrawFrame(bool full);
+  std::string RestoreText() const;
+  void WriteAll(const std::string& bytes);
+
+  int in_fd_;
+  int out_fd_;
+  bool out_is_terminal_;
+  std::optional<termios> saved_settings_;
+  bool running_ = false;
+  bool gone_ = false;
+
+  int window_rows_ = kRows;
+  int window_columns_ = kColumns;
+  FrameEncoder encoder_;
+  std::optional<Cells> latest_;  // the cells last presented
+  std::optional<Cells> shown_;   // what the window shows, when it shows the picture
+  std::string out_;
+};
+
+}  // namespace zendrivo::console

@@ -1,0 +1,230 @@
+#include "clock/clock_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clock/glyphs.h"
+#include "fake_clock.h"
+#include "picture.h"
+
+namespace zendrivo::clock {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using testing::FakeTimeSource;
+using testing::TextRows;
+
+// Keys handed out one per poll, each once the fake clock has reached the
+// pass it is scripted for; records what the screen showed at each poll.
+class ScriptedKeyboard final : public console::KeySource {
+ public:
+  ScriptedKeyboard(const console::Screen& screen, std::deque<std::string> keys)
+      : screen_(screen), keys_(std::move(keys)) {}
+
+  std::string PollKey() override {
+    ++polls;
+    if (record_screens) screens_at_poll.push_back(TextRows(screen_));
+    if (keys_.empty()) return {};
+    std::string key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool Ended() const override { return ended; }
+  std::optional<nanoseconds> UntilKeyMayBeReady() const override {
+    if (keys_.empty()) return std::nullopt;
+    return nanoseconds(0);
+  }
+
+  void Push(const std::string& key) { keys_.push_back(key); }
+
+  int polls = 0;
+  bool ended = false;
+  bool record_screens = true;
+  std::vector<std::vector<std::string>> screens_at_poll;
+
+ private:
+  const console::Screen& screen_;
+  std::deque<std::string> keys_;
+};
+
+// Waiting moves the fake clock on; each presented picture is recorded.
+class FakeDisplay final : public console::Display {
+ public:
+  FakeDisplay(FakeTimeSource& source, ScriptedKeyboard& keyboard)
+      : source_(source), keyboard_(keyboard) {}
+
+  void Present(const console::Screen& screen) override {
+    ++presents;
+    if (on_present) {
+      on_present(screen);
+    } else {
+      presented.push_back(TextRows(screen));
+    }
+    if (press_after_present && presented.size() == press_after_present) keyboard_.Push("\x1b");
+  }
+  void Wait(nanoseconds timeout) override {
+    waits.push_back(timeout);
+    source_.Advance(timeout);
+    if (end_after_waits && waits.size() >= end_after_waits) keyboard_.Push("\x1b");
+  }
+
+  // Replaces recording each picture, where there would be too many.
+  std::function<void(const console::Screen&)> on_present;
+  std::size_t presents = 0;
+  std::vector<std::vector<std::string>> presented;
+  std::vector<nanoseconds> waits;
+  std::size_t end_after_waits = 0;
+  std::size_t press_after_present = 0;
+
+ private:
+  FakeTimeSource& source_;
+  ScriptedKeyboard& keyboard_;
+};
+
+std::string DigitRowsOf(const std::vector<std::string>& picture) {
+  std::string rows;
+  for (std::size_t row = 5; row < 19; ++row) rows += picture[row].substr(3, 75) + "\n";
+  return rows;
+}
+
+std::string DigitsFor(const char* time) {
+  console::Screen screen;
+  screen.SetColour(1, 7);
+  screen.ClearScreen();
+  DrawDigitRows(screen, LoadGlyphTable(), time);
+  return DigitRowsOf(TextRows(screen));
+}
+
+struct Rig {
+  explicit Rig(std::deque<std::string> keys, int hour = 12, int minute = 0, int second = 0,
+               int nanosecond = 100'000'000, int day = 7, int month = 3, int year = 2024)
+      : source(year, month, day, hour, minute, second, nanosecond),
+        clock(source),
+        keyboard(screen, std::move(keys)),
+        display(source, keyboard) {}
+
+  void Run() { RunClock(screen, clock, keyboard, display); }
+
+  FakeTimeSource source;
+  console::ClockServices clock;
+  console::Screen screen;
+  ScriptedKeyboard keyboard;
+  FakeDisplay display;
+};
+
+TEST(ClockLoopTest, FirstPictureIsCompleteBeforeTheFirstKey) {
+  Rig rig({"\x1b"});
+  rig.Run();
+  ASSERT_EQ(rig.keyboard.polls, 1);
+  ASSERT_EQ(rig.display.presented.size(), 1u);
+  const auto& at_poll = rig.keyboard.screens_at_poll[0];
+  EXPECT_EQ(DigitRowsOf(at_poll), DigitsFor("12:00:00"));
+  EXPECT_EQ(at_poll[21].substr(31, 17), "Datum: 07.03.2024");
+  EXPECT_EQ(at_poll[24].substr(29, 22), "Beenden mit Esc-Taste ");
+  EXPECT_EQ(rig.screen.cursor_row(), 23);
+  EXPECT_EQ(rig.screen.cursor_column(), 1);
+  EXPECT_TRUE(rig.display.waits.empty());
+}
+
+TEST(ClockLoopTest, OneKeyPerPassAndOnlyEscEnds) {
+  const std::string f1{'\0', 59};
+  Rig rig({"a", "\x03", f1, "\r", "", "\x1b", "b"});
+  rig.Run();
+  EXPECT_EQ(rig.keyboard.polls, 6);  // "b" after Esc is never read
+  EXPECT_EQ(rig.display.presented.size(), 1u);
+  for (const auto& picture : rig.keyboard.screens_at_poll) {
+    EXPECT_EQ(picture, rig.display.presented[0]);
+  }
+}
+
+TEST(ClockLoopTest, EndOfInputEndsTheLoop) {
+  Rig rig({});
+  rig.keyboard.ended = true;
+  rig.Run();
+  EXPECT_EQ(rig.keyboard.polls, 1);
+  EXPECT_EQ(rig.display.presented.size(), 1u);
+}
+
+TEST(ClockLoopTest, WaitsUntilTheHalfSecondMarkAndRedrawsOncePerSecond) {
+  Rig rig({});
+  rig.display.end_after_waits = 6;
+  rig.Run();
+  // From 12:00:00.10: to the mark at .50, then a second at a time.
+  ASSERT_EQ(rig.display.waits.size(), 6u);
+  EXPECT_EQ(rig.display.waits[0], milliseconds(400));
+  for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(rig.display.waits[i], milliseconds(1000));
+  ASSERT_EQ(rig.display.presented.size(), 7u);
+  EXPECT_EQ(DigitRowsOf(rig.display.presented[0]), DigitsFor("12:00:00"));
+  EXPECT_EQ(DigitRowsOf(rig.display.presented[1]), DigitsFor("12:00:01"));
+  EXPECT_EQ(DigitRowsOf(rig.display.presented[6]), DigitsFor("12:00:06"));
+}
+
+TEST(ClockLoopTest, EscDuringARedrawEndsRightAfterIt) {
+  Rig rig({});
+  rig.display.press_after_present = 2;  // Esc arrives while the second picture is drawn
+  rig.Run();
+  EXPECT_EQ(rig.display.presented.size(), 2u);
+  EXPECT_EQ(rig.keyboard.screens_at_poll.back()[21].substr(31, 17), "Datum: 07.03.2024");
+  EXPECT_EQ(DigitRowsOf(rig.keyboard.screens_at_poll.back()), DigitsFor("12:00:01"));
+}
+
+TEST(ClockLoopTest, MidnightShows24ThenZeroWithTheNewDate) {
+  Rig rig({}, 23, 59, 59, 100'000'000, 31, 12, 2024);
+  rig.display.end_after_waits = 3;
+  rig.Run();
+  ASSERT_EQ(rig.display.presented.size(), 4u);
+  const auto& p = rig.display.presented;
+  EXPECT_EQ(DigitRowsOf(p[0]), DigitsFor("23:59:59"));
+  EXPECT_EQ(DigitRowsOf(p[1]), DigitsFor("24:00:00"));
+  EXPECT_EQ(p[1][21].substr(31, 17), "Datum: 31.12.2024");
+  EXPECT_EQ(DigitRowsOf(p[2]), DigitsFor("00:00:00"));
+  EXPECT_EQ(p[2][21].substr(31, 17), "Datum: 01.01.2025");
+  EXPECT_EQ(DigitRowsOf(p[3]), DigitsFor("00:00:01"));
+  // 24:00:00 holds for half a second, until midnight itself.
+  EXPECT_EQ(rig.display.waits[1], milliseconds(500));
+}
+
+TEST(ClockLoopTest, TwoDaysOfPassesStayExact) {
+  // From 23:00 on 28 February 2024 through the leap day and two midnights:
+  // every redraw shows the next second, with 24:00:00 before each 00:00:00.
+  std::vector<std::string> expected;
+  for (int second = 0; second < 2 * 86'400; ++second) {
+    const int of_day = (23 * 3600 + second) % 86'400;
+    if (of_day == 0) expected.push_back("24:00:00");
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", of_day / 3600, of_day / 60 % 60,
+                  of_day % 60);
+    expected.push_back(text);
+  }
+  Rig rig({}, 23, 0, 0, 0, 28, 2, 2024);
+  rig.keyboard.record_screens = false;
+  rig.display.end_after_waits = expected.size() - 1;
+  std::map<std::string, std::string> digits_for;
+  std::vector<std::string> dates;
+  std::size_t mismatches = 0;
+  rig.display.on_present = [&](const console::Screen& screen) {
+    const auto picture = TextRows(screen);
+    const std::string& time = expected.at(rig.display.presents - 1);
+    auto [entry, fresh] = digits_for.try_emplace(time);
+    if (fresh) entry->second = DigitsFor(time.c_str());
+    if (DigitRowsOf(picture) != entry->second) ++mismatches;
+    const std::string date = picture[21].substr(31, 17);
+    if (dates.empty() || dates.back() != date) dates.push_back(date);
+  };
+  rig.Run();
+  EXPECT_EQ(rig.display.presents, expected.size());
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_EQ(dates, (std::vector<std::string>{"Datum: 28.02.2024", "Datum: 29.02.2024",
+                                             "Datum: 01.03.2024"}));
+  for (const nanoseconds wait : rig.display.waits) EXPECT_LE(wait, milliseconds(1000));
+}
+
+}  // namespace
+}  // namespace zendrivo::clock

@@ -1,0 +1,76 @@
+#include "console/clock_services.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_clock.h"
+
+namespace zendrivo::console {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+using testing::FakeTimeSource;
+
+TEST(ClockServicesTest, ReadsTheTimeAndDateAfresh) {
+  FakeTimeSource source(2024, 3, 7, 12, 0, 0, 490'000'000);
+  ClockServices clock(source);
+  EXPECT_EQ(clock.ReadTimeString(), "12:00:00");
+  EXPECT_EQ(clock.ReadDateString(), "03-07-2024");
+  source.Advance(milliseconds(10));
+  EXPECT_EQ(clock.ReadTimeString(), "12:00:01");
+}
+
+TEST(ClockServicesTest, MidnightShows24ThenTheNewDate) {
+  FakeTimeSource source(2024, 12, 31, 23, 59, 59, 500'000'000);
+  ClockServices clock(source);
+  EXPECT_EQ(clock.ReadTimeString(), "24:00:00");
+  EXPECT_EQ(clock.ReadDateString(), "12-31-2024");
+  source.Advance(milliseconds(500));
+  EXPECT_EQ(clock.ReadTimeString(), "00:00:00");
+  EXPECT_EQ(clock.ReadDateString(), "01-01-2025");
+}
+
+TEST(ClockServicesTest, WakesWhenTheTimeStringCanNextChange) {
+  struct Case {
+    const char* what;
+    int hour, minute, second, nanosecond;
+    nanoseconds expected;
+  };
+  const Case cases[] = {
+      {"before the half-second mark", 10, 0, 0, 200'000'000, nanoseconds(300'000'000)},
+      {"after the mark, until the next", 10, 0, 0, 700'000'000, nanoseconds(800'000'000)},
+      {"exactly on the mark", 10, 0, 0, 500'000'000, nanoseconds(1'000'000'000)},
+      {"24:00:00 lasts until midnight", 23, 59, 59, 700'000'000, nanoseconds(300'000'000)},
+  };
+  for (const Case& c : cases) {
+    FakeTimeSource source(2024, 3, 7, c.hour, c.minute, c.second, c.nanosecond);
+    ClockServices clock(source);
+    const std::string shown = clock.ReadTimeString();
+    EXPECT_EQ(clock.UntilTimeStringChanges(shown), c.expected) << c.what;
+    source.Advance(c.expected);
+    EXPECT_NE(clock.ReadTimeString(), shown) << c.what;
+  }
+}
+
+TEST(ClockServicesTest, AStaleShownStringNeedsNoWait) {
+  FakeTimeSource source(2024, 3, 7, 10, 0, 0, 600'000'000);
+  ClockServices clock(source);
+  EXPECT_EQ(clock.UntilTimeStringChanges("10:00:00"), nanoseconds(0));
+  EXPECT_EQ(clock.UntilTimeStringChanges(""), nanoseconds(0));
+}
+
+TEST(ClockServicesTest, DaylightSavingJumpFallsOnAWholeSecond) {
+  // Local time goes back from 03:00:00 to 02:00:00 at this instant.
+  FakeTimeSource source(2024, 10, 27, 0, 59, 59, 700'000'000);
+  const std::int64_t switch_at = source.Now().seconds + 1;
+  source.offset = [switch_at](std::int64_t s) { return s < switch_at ? 7200 : 3600; };
+  ClockServices clock(source);
+  const std::string shown = clock.ReadTimeString();
+  EXPECT_EQ(shown, "03:00:00");
+  EXPECT_EQ(clock.UntilTimeStringChanges(shown), nanoseconds(300'000'000));
+  source.Advance(nanoseconds(300'000'000));
+  EXPECT_EQ(clock.ReadTimeString(), "02:00:00");
+}
+
+}  // namespace
+}  // namespace zendrivo::console

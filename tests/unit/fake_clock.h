@@ -1,0 +1,49 @@
+// A time source that stands still until a test moves it.
+#pragma once
+
+#include <ctime>
+#include <functional>
+
+#include "console/clock_services.h"
+
+namespace zendrivo::testing {
+
+class FakeTimeSource final : public console::TimeSource {
+ public:
+  // Starts at a local wall-clock time; the local time zone is UTC unless
+  // `offset` says otherwise.
+  FakeTimeSource(int year, int month, int day, int hour, int minute, int second,
+                 int nanosecond = 0) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = hour;
+    parts.tm_min = minute;
+    parts.tm_sec = second;
+    now_ = console::Instant{static_cast<std::int64_t>(timegm(&parts)), nanosecond};
+  }
+
+  console::Instant Now() override { return now_; }
+  console::LocalTime ToLocal(std::int64_t seconds) override {
+    const auto when = static_cast<std::time_t>(seconds + (offset ? offset(seconds) : 0));
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    return console::LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                              parts.tm_hour,        parts.tm_min,     parts.tm_sec, 0};
+  }
+
+  void Advance(std::chrono::nanoseconds span) {
+    const auto total = static_cast<std::int64_t>(now_.nanosecond) + span.count();
+    now_.seconds += total / 1'000'000'000;
+    now_.nanosecond = static_cast<int>(total % 1'000'000'000);
+  }
+
+  // Seconds east of UTC at a given instant, for time-zone changes.
+  std::function<std::int64_t(std::int64_t)> offset;
+
+ private:
+  console::Instant now_;
+};
+
+}  // namespace zendrivo::testing

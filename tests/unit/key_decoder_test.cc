@@ -1,0 +1,96 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zendrivo::console {
+namespace {
+
+struct Arrival {
+  std::string bytes;
+  int at_ms;
+};
+
+// Feeds each arrival at its time and collects every key decided by then;
+// finally lets a long time pass so that anything pending is decided.
+std::vector<std::string> Decode(const std::vector<Arrival>& arrivals) {
+  KeyDecoder decoder;
+  std::vector<std::string> keys;
+  auto drain = [&](int now) {
+    while (auto key = decoder.Next(Millis(now))) keys.push_back(*key);
+  };
+  for (const Arrival& a : arrivals) {
+    drain(a.at_ms);
+    decoder.Feed(a.bytes, Millis(a.at_ms));
+    drain(a.at_ms);
+  }
+  drain(arrivals.empty() ? 0 : arrivals.back().at_ms + 10'000);
+  return keys;
+}
+
+std::string Scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+TEST(KeyDecoderTest, DecodesKeysFromByteSequences) {
+  struct Case {
+    const char* what;
+    std::vector<Arrival> input;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"letters", {{"ab", 0}}, {"a", "b"}},
+      {"Ctrl-C, Enter, Backspace, Tab", {{"\x03\r\x7f\t", 0}}, {"\x03", "\r", "\x7f", "\t"}},
+      {"lone ESC", {{"\x1b", 0}}, {"\x1b"}},
+      {"arrows", {{"\x1b[A\x1b[B\x1b[C\x1b[D", 0}}, {Scan(72), Scan(80), Scan(77), Scan(75)}},
+      {"application-mode arrows", {{"\x1bOA\x1bOD", 0}}, {Scan(72), Scan(75)}},
+      {"F1-F4 as SS3", {{"\x1bOP\x1bOQ\x1bOR\x1bOS", 0}}, {Scan(59), Scan(60), Scan(61), Scan(62)}},
+      {"F5, F10, F11, F12", {{"\x1b[15~\x1b[21~\x1b[23~\x1b[24~", 0}},
+       {Scan(63), Scan(68), Scan(133), Scan(134)}},
+      {"linux console F1 and F5", {{"\x1b[[A\x1b[[E", 0}}, {Scan(59), Scan(63)}},
+      {"editing keys", {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[H\x1b[F\x1b[1~\x1b[4~", 0}},
+       {Scan(82), Scan(83), Scan(73), Scan(81), Scan(71), Scan(79), Scan(71), Scan(79)}},
+      {"modified arrow keeps its key", {{"\x1b[1;5A", 0}}, {Scan(72)}},
+      {"Alt-x", {{"\x1bx", 0}}, {Scan(45)}},
+      {"UTF-8 letter", {{"\xc3\xa4", 0}}, {"\xc3\xa4"}},
+      {"UTF-8 split over two reads", {{"\xe2\x82", 0}, {"\xac", 20}}, {"\xe2\x82\xac"}},
+      {"unknown sequences are consumed whole", {{"\x1b[200~x\x1b[?1;2c", 0}}, {"x"}},
+      {"mouse report is consumed", {{"\x1b[<0;10;20M", 0}}, {}},
+      {"ESC then [A 5 ms later is an arrow", {{"\x1b", 0}, {"[A", 5}}, {Scan(72)}},
+      {"ESC then a late byte is Esc and the byte", {{"\x1b", 0}, {"a", 51}}, {"\x1b", "a"}},
+      {"sequence split over reads", {{"\x1b[", 0}, {"2", 30}, {"4~", 60}}, {Scan(134)}},
+      {"ESC [ alone is not Esc", {{"\x1b[", 0}}, {}},
+      {"ESC ESC then alone: one Esc", {{"\x1b\x1b", 0}}, {"\x1b"}},
+      {"queued keys with Esc last", {{"ab\x1b", 0}}, {"a", "b", "\x1b"}},
+      {"invalid UTF-8 byte is its own key", {{"\xff" "a", 0}}, {"\xff", "a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.what;
+}
+
+TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
+  KeyDecoder decoder;
+  decoder.Feed("\x1b", Millis(100));
+  EXPECT_EQ(decoder.Next(Millis(100)), std::nullopt);
+  EXPECT_EQ(decoder.Deadline(), Millis(150));
+  EXPECT_EQ(decoder.Next(Millis(149)), std::nullopt);
+  EXPECT_EQ(decoder.Next(Millis(150)), "\x1b");
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  EXPECT_EQ(decoder.Buffered(), 0u);
+}
+
+TEST(KeyDecoderTest, NoByteOfASequenceEverSurfacesAsEsc) {
+  // Every prefix of every known sequence, left to time out, is not Esc.
+  const std::string overlong = "\x1b[" + std::string(40, '1') + "A";
+  for (const std::string& sequence :
+       {std::string("\x1b[A"), std::string("\x1bOP"), std::string("\x1b[15~"),
+        std::string("\x1b[1;5A"), std::string("\x1b[[A"), overlong}) {
+    for (std::size_t length = 2; length <= sequence.size(); ++length) {
+      for (const std::string& key : Decode({{sequence.substr(0, length), 0}})) {
+        EXPECT_NE(key, "\x1b") << length;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zendrivo::console

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Makes sure the Debian packages the tests need are there: installs them
+# when run as root, otherwise names them.
+set -eu
+needed="cmake g++ libgtest-dev"
+missing=""
+for package in $needed; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing test packages:$missing"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+else
+  echo "The tests need these Debian packages:$missing" >&2
+  echo "Install them with: sudo apt-get install$missing" >&2
+  exit 1
+fi
