@@ -90,7 +90,7 @@ void Terminal::Finish(const Screen& screen) {
   if (!running_) return;
   if (!gone_) {
     out_.clear();
-    if (shown_) {
+    if (showing_ == Showing::kPicture) {
       const int top = (window_rows_ - kRows) / 2;
       const int left = (window_columns_ - kColumns) / 2;
       const int column = screen.cursor_column() > kColumns ? kColumns : screen.cursor_column();
@@ -124,46 +124,43 @@ void Terminal::UpdateWindowSize() {
 
 void Terminal::Present(const Screen& screen) {
   latest_ = screen.cells();
-  DrawFrame(false);
+  DrawFrame();
 }
 
 void Terminal::Repaint() {
-  shown_.reset();
-  encoder_.Forget();
-  DrawFrame(true);
+  showing_ = Showing::kNothing;
+  DrawFrame();
 }
 
-void Terminal::DrawFrame(bool full) {
+void Terminal::DrawFrame() {
   if (gone_ || !latest_) return;
   out_.clear();
-  const bool fits = window_rows_ >= kRows && window_columns_ >= kColumns;
-  if (!fits) {
-    if (shown_ || full) {
-      out_ += kClearWindow;
+  if (window_rows_ < kRows || window_columns_ < kColumns) {
+    if (showing_ == Showing::kNotice) return;
+    out_ += kClearWindow;
+    encoder_.Forget();
+    int row = 1;
+    for (const std::string_view line : kSmallWindowNotice) {
+      if (row > window_rows_) break;
+      const auto width = static_cast<std::size_t>(window_columns_);
+      const std::string_view visible = line.substr(0, width);
+      encoder_.MoveTo(row++, static_cast<int>((width - visible.size()) / 2) + 1, out_);
+      out_ += visible;
       encoder_.Forget();
-      int row = 1;
-      for (const std::string_view line : kSmallWindowNotice) {
-        if (row > window_rows_) break;
-        const std::size_t width = static_cast<std::size_t>(window_columns_);
-        const std::string_view visible = line.substr(0, width);
-        const int column = static_cast<int>((width - visible.size()) / 2) + 1;
-        encoder_.MoveTo(row++, column, out_);
-        out_ += visible;
-        encoder_.Forget();
-      }
-      shown_.reset();
-      WriteAll(out_);
     }
+    showing_ = Showing::kNotice;
+    WriteAll(out_);
     return;
   }
-  if (!shown_) {
+  if (showing_ != Showing::kPicture) {
     out_ += kClearWindow;
     encoder_.Forget();
   }
   const Placement placement{(window_rows_ - kRows) / 2, (window_columns_ - kColumns) / 2,
                             window_columns_};
-  encoder_.Encode(shown_ ? &*shown_ : nullptr, *latest_, placement, out_);
-  shown_ = latest_;
+  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, placement, out_);
+  shown_ = *latest_;
+  showing_ = Showing::kPicture;
   if (!out_.empty()) WriteAll(out_);
 }
 

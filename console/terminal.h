@@ -59,7 +59,9 @@ class Terminal final : public Display {
   void EnterRunningModes();
   void UpdateWindowSize();
   void Repaint();
-  void DrawFrame(bool full);
+  // Brings the window up to date with the latest cells: the picture where
+  // it fits, the notice where it does not.
+  void DrawFrame();
   std::string RestoreText() const;
   void WriteAll(const std::string& bytes);
 
@@ -73,8 +75,10 @@ class Terminal final : public Display {
   int window_rows_ = kRows;
   int window_columns_ = kColumns;
   FrameEncoder encoder_;
+  enum class Showing { kNothing, kNotice, kPicture };
+  Showing showing_ = Showing::kNothing;
   std::optional<Cells> latest_;  // the cells last presented
-  std::optional<Cells> shown_;   // what the window shows, when it shows the picture
+  Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };
 
