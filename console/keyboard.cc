@@ -41,56 +41,37 @@ Keyboard::Keyboard(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {}
 
 std::string Keyboard::PollKey() {
   if (ended_) return {};
-  if (!is_terminal_) return PollByte();
-  if (decoder_.Buffered() < kReadChunk) ReadAvailable();
+  if (!is_terminal_) {
+    // Redirected input: one byte a poll, undecoded.
+    char byte = 0;
+    return ReadAvailable(&byte, 1) == 1 ? std::string(1, byte) : std::string{};
+  }
+  if (decoder_.Buffered() < kReadChunk) {
+    char buffer[kReadChunk];
+    const std::size_t got = ReadAvailable(buffer, sizeof buffer);
+    if (got > 0) decoder_.Feed(std::string_view(buffer, got), MonotonicNow());
+  }
   return decoder_.Next(MonotonicNow()).value_or(std::string{});
 }
 
-bool Keyboard::ReadAvailable() {
+std::size_t Keyboard::ReadAvailable(char* buffer, std::size_t size) {
   switch (PollNow(fd_)) {
     case Readiness::kNone:
-      return false;
+      return 0;
     case Readiness::kGone:
       ended_ = true;
-      return false;
+      return 0;
     case Readiness::kData:
       break;
   }
-  char buffer[kReadChunk];
   for (;;) {
-    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    const ssize_t got = read(fd_, buffer, size);
+    if (got > 0) return static_cast<std::size_t>(got);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    if (got <= 0) {
-      // 0 or EIO: the terminal has been hung up.
-      ended_ = true;
-      return false;
-    }
-    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), MonotonicNow());
-    return true;
-  }
-}
-
-std::string Keyboard::PollByte() {
-  switch (PollNow(fd_)) {
-    case Readiness::kNone:
-      return {};
-    case Readiness::kGone:
-      ended_ = true;
-      return {};
-    case Readiness::kData:
-      break;
-  }
-  char byte = 0;
-  for (;;) {
-    const ssize_t got = read(fd_, &byte, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
-    if (got <= 0) {
-      ended_ = true;
-      return {};
-    }
-    return std::string(1, byte);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    // The end of the input, or EIO from a terminal that has been hung up.
+    ended_ = true;
+    return 0;
   }
 }
 

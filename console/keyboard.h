@@ -10,6 +10,7 @@
 // hang-up) ends the input too; it is never read again.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "console/key_decoder.h"
@@ -30,9 +31,9 @@ class Keyboard final : public KeySource {
   bool decodes() const { return is_terminal_; }
 
  private:
-  // Reads what is waiting, without blocking; false when nothing was read.
-  bool ReadAvailable();
-  std::string PollByte();
+  // Reads up to `size` bytes that are waiting, without blocking; 0 when
+  // none are, or when the input has ended.
+  std::size_t ReadAvailable(char* buffer, std::size_t size);
 
   int fd_;
   bool is_terminal_;
