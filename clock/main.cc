@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "clock/clock_loop.h"
+#include "console/capabilities.h"
 #include "console/clock_services.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -19,7 +20,8 @@ int main() {
     console::SystemTimeSource time_source;
     console::ClockServices clock(time_source);
     console::Keyboard keyboard(STDIN_FILENO);
-    console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+    console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO,
+                               console::DetectCapabilities(console::ProcessEnvironment()));
     clock::RunClock(screen, clock, keyboard, terminal);
     terminal.Finish(screen);
   } catch (const console::TerminalGone&) {
