@@ -107,7 +107,11 @@ void FrameEncoder::AppendColour(bool foreground, std::uint8_t pc, bool& first,
 
 void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (pen_known_ && pen == pen_) return;
-  const bool reset = !pen_known_;
+  // A VT100 knows no SGR 25 or 27: without colours, an attribute is turned
+  // off by a reset, at the cost of a byte at most.
+  const bool turns_off = (pen_.blink && !pen.blink) || (pen_.reverse && !pen.reverse);
+  const bool reset =
+      !pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off);
   out += "\x1b[";
   bool first = true;
   if (reset) AppendParameter(0, first, out);

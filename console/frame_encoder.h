@@ -18,8 +18,8 @@
 // Colours by depth: with 16 colours PC 1 (blue) is ANSI 4, PC 4 (red) ANSI 1
 // and PC 8-15 are the bright ANSI colours; with 256 the nearest palette
 // entry; with 24 bits the PC colour's RGB. Without colours no colour is
-// sent: blocks are reverse-video spaces. A blinking foreground blinks
-// (SGR 5) at every depth.
+// sent: blocks are reverse-video spaces, and only what a VT100 knows is
+// used. A blinking foreground blinks (SGR 5) at every depth.
 #pragma once
 
 #include <cstdint>

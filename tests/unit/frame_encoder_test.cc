@@ -17,8 +17,9 @@ constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";
 // Just enough of a terminal with the given capabilities to replay what the
 // encoder sends: cursor positioning (CUP, CUF), SGR attributes and
 // characters, with autowrap off. Anything it would not understand fails
-// the test: a colour sequence beyond its depth, or a byte beyond ASCII
-// other than U+2588 in UTF-8.
+// the test: a colour sequence beyond its depth, SGR 25 or 27 without
+// colours (a VT100 lacks them), or a byte beyond ASCII other than U+2588 in
+// UTF-8.
 class MiniTerminal {
  public:
   // Colours as the terminal resolves them: a palette index 0-255, kDirect
@@ -135,10 +136,12 @@ class MiniTerminal {
       colour(foreground_, 30);
     } else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107)) {
       colour(background_, 40);
-    } else if (n == 5 || n == 25) {
-      blink_ = n == 5;
-    } else if (n == 7 || n == 27) {
-      reverse_ = n == 7;
+    } else if (n == 5 || n == 7) {
+      (n == 5 ? blink_ : reverse_) = true;
+    } else if (n == 25 || n == 27) {
+      // VT220 and later; a terminal without colours may be a VT100.
+      EXPECT_NE(capabilities_.colours, ColourDepth::kNone) << "SGR " << n;
+      (n == 25 ? blink_ : reverse_) = false;
     } else {
       ADD_FAILURE() << "SGR " << n;
     }
@@ -309,7 +312,9 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   }
   EXPECT_GT(changed, 0);
   EXPECT_LE(static_cast<double>(change.size()), changed * bytes_per_changed_cell);
-  EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no needless reset";
+  if (capabilities.colours != ColourDepth::kNone) {
+    EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no needless reset";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
@@ -354,10 +359,10 @@ TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
        "\x1b[25mz"},
       {{ColourDepth::kNone, false},
        "\x1b[3;10Hab c\x1b[16C\x1b[7m "  // a block: a reverse-video space
-       "\x1b[4H\x1b[27mx\x1b[5my\x1b[7m \x1b[25;27mz"},
+       "\x1b[4H\x1b[0mx\x1b[5my\x1b[7m \x1b[0mz"},  // a VT100 turns off by a reset
       {{ColourDepth::kNone, true},
        "\x1b[3;10Hab c\x1b[16C\x1b[7m "
-       "\x1b[4H\x1b[27mx\x1b[5my\xe2\x96\x88\x1b[25mz"},
+       "\x1b[4H\x1b[0mx\x1b[5my\xe2\x96\x88\x1b[0mz"},
   };
   for (const auto& [capabilities, bytes] : cases) {
     FrameEncoder encoder(capabilities);
