@@ -24,6 +24,8 @@ int main() {
                                console::DetectCapabilities(console::ProcessEnvironment()));
     clock::RunClock(screen, clock, keyboard, terminal);
     terminal.Finish(screen);
+    // A vanished terminal is no normal end, whichever side noticed it.
+    if (keyboard.HungUp()) return 1;
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.
     return 1;
