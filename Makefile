@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release deps install package check-package clean
+.PHONY: run test build release deps install package picture check-package clean
 
 run: release
 	./build/release/zendrivo
@@ -30,6 +30,10 @@ package: release
 # Builds the package, installs it into a scratch root and removes it again.
 check-package:
 	sh tools/check-package.sh
+
+# Draws docs/zendrivo.svg from the clock's own picture.
+picture: release
+	cmake --build --preset release --target picture
 
 deps:
 	@sh tools/test-deps.sh
