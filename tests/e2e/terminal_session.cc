@@ -5,12 +5,15 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <system_error>
@@ -88,24 +91,115 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Only async-signal-safe calls: the parent may have other threads.
-[[noreturn]] void StartChild(int slave_fd, int stdin_fd, const char* path, char* const* argv,
-                             char* const* envp) {
-  setsid();
-  ioctl(slave_fd, TIOCSCTTY, 0);
-  dup2(stdin_fd, STDIN_FILENO);
-  dup2(slave_fd, STDOUT_FILENO);
-  dup2(slave_fd, STDERR_FILENO);
-  close_range(3, ~0U, 0);
+// What the forked side needs to start the program; prepared before the
+// fork, as the child may only make async-signal-safe calls (the parent may
+// have other threads).
+struct ChildPlan {
+  int slave_fd = -1;
+  int stdin_fd = -1;  // -1: standard input closed
+  const char* path = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const int* ignored = nullptr;
+  std::size_t ignored_count = 0;
+};
+
+void SetAction(int signal, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = SIG_DFL;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &action, nullptr);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+// Standard descriptors, signals and limits of the program, then exec.
+[[noreturn]] void ExecProgram(const ChildPlan& plan) {
+  if (plan.stdin_fd >= 0) dup2(plan.stdin_fd, STDIN_FILENO);
+  dup2(plan.slave_fd, STDOUT_FILENO);
+  dup2(plan.slave_fd, STDERR_FILENO);
+  if (plan.stdin_fd < 0) close(STDIN_FILENO);
+  close_range(3, ~0U, 0);
+  for (int signal = 1; signal < NSIG; ++signal) SetAction(signal, SIG_DFL);
+  for (std::size_t k = 0; k < plan.ignored_count; ++k) SetAction(plan.ignored[k], SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  execve(path, argv, envp);
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  execve(plan.path, plan.argv, plan.envp);
   _exit(127);
+}
+
+// A new session on the terminal.
+void LeadSession(const ChildPlan& plan) {
+  setsid();
+  ioctl(plan.slave_fd, TIOCSCTTY, 0);
+}
+
+// The holder's one duty besides waiting: on SIGUSR1 its own group takes the
+// terminal, which is its standard input.
+void TakeTerminalForHolder(int) {
+  const int saved_errno = errno;
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  errno = saved_errno;
+}
+
+// The holder of a job: leads the session, starts the program as the
+// foreground group, reports the program's pid and then its wait status on
+// `report_fd`, and exits. A hang-up of the terminal (SIGHUP) is not passed
+// on: the program learns of it from the terminal alone.
+[[noreturn]] void HoldJob(const ChildPlan& plan, int report_fd) {
+  LeadSession(plan);
+  // Like a shell: giving the terminal to a group must not stop the giver.
+  SetAction(SIGTTOU, SIG_IGN);
+  const pid_t program = fork();
+  if (program < 0) _exit(127);
+  if (program == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(plan.slave_fd, getpid());
+    ExecProgram(plan);
+  }
+  setpgid(program, program);
+  dup2(plan.slave_fd, STDIN_FILENO);
+  dup2(report_fd, STDOUT_FILENO);
+  close_range(STDERR_FILENO, ~0U, 0);
+  SetAction(SIGHUP, SIG_IGN);
+  SetAction(SIGUSR1, TakeTerminalForHolder);
+  [[maybe_unused]] ssize_t reported = write(STDOUT_FILENO, &program, sizeof program);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  // The last hold on the terminal: let go, the reader sees the end of the
+  // output, then reads the status.
+  close(STDIN_FILENO);
+  reported = write(STDOUT_FILENO, &status, sizeof status);
+  _exit(0);
+}
+
+Ending EndingOf(int status) {
+  return WIFSIGNALED(status) ? Ending::KilledBy(WTERMSIG(status))
+                             : Ending::Exited(WEXITSTATUS(status));
+}
+
+// Reads exactly `size` bytes; false at the end of the input.
+bool ReadExactly(int fd, void* data, std::size_t size) {
+  auto* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = read(fd, bytes, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// The first line of /proc/<pid>/<file>; empty once the process has gone.
+std::string ProcFile(pid_t pid, const char* file) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string contents;
+  std::getline(in, contents);
+  return contents;
 }
 
 }  // namespace
@@ -248,8 +342,12 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
       pipe_read_fd = stdin_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (stdin_fd < 0) ThrowErrno("open /dev/null");
       break;
+    case Input::kClosed:
+      stdin_fd = -1;
+      break;
   }
   tcgetattr(master_fd_, &settings_at_start_);
+  if (pipe2(hangup_fds_, O_CLOEXEC) != 0) ThrowErrno("pipe2");
 
   std::vector<std::string> argument_texts{options_.program};
   argument_texts.insert(argument_texts.end(), options_.arguments.begin(),
@@ -257,12 +355,33 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   std::vector<std::string> environment_texts = ChildEnvironment(options_.environment);
   const std::vector<char*> argv = Pointers(argument_texts);
   const std::vector<char*> envp = Pointers(environment_texts);
+  const ChildPlan plan{slave_fd,
+                       stdin_fd,
+                       argv[0],
+                       argv.data(),
+                       envp.data(),
+                       options_.ignored_signals.data(),
+                       options_.ignored_signals.size()};
 
-  pid_ = fork();
-  if (pid_ < 0) ThrowErrno("fork");
-  if (pid_ == 0) StartChild(slave_fd, stdin_fd, argv[0], argv.data(), envp.data());
+  int report[2] = {-1, -1};
+  if (options_.as_job && pipe2(report, O_CLOEXEC) != 0) ThrowErrno("pipe2");
+  const pid_t child = fork();
+  if (child < 0) ThrowErrno("fork");
+  if (child == 0) {
+    if (options_.as_job) HoldJob(plan, report[1]);
+    LeadSession(plan);
+    ExecProgram(plan);
+  }
   close(slave_fd);
   if (pipe_read_fd >= 0) close(pipe_read_fd);
+  if (options_.as_job) {
+    holder_pid_ = child;
+    close(report[1]);
+    report_fd_ = report[0];
+    if (!ReadExactly(report_fd_, &pid_, sizeof pid_)) ThrowErrno("starting the job");
+  } else {
+    pid_ = child;
+  }
   reader_ = std::thread(&TerminalSession::ReadOutput, this);
 }
 
@@ -270,12 +389,27 @@ TerminalSession::~TerminalSession() {
   if (Running()) kill(pid_, SIGKILL);
   reader_.join();
   CloseInput();
-  close(master_fd_);
+  if (master_fd_ >= 0) close(master_fd_);
+  close(hangup_fds_[0]);
+  close(hangup_fds_[1]);
+  if (report_fd_ >= 0) close(report_fd_);
 }
 
 void TerminalSession::ReadOutput() {
   char buffer[4096];
+  std::array<pollfd, 2> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{hangup_fds_[0], POLLIN, 0}};
   for (;;) {
+    if (poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) {
+      const std::lock_guard lock(mutex_);
+      close(master_fd_);
+      master_fd_ = -1;
+      hung_up_ = true;
+      break;
+    }
     const ssize_t got = read(master_fd_, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     // EIO: the slave is closed everywhere, so the child has gone and all it
@@ -292,22 +426,37 @@ void TerminalSession::ReadOutput() {
     }
     changed_.notify_all();
   }
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  changed_.notify_all();
+  const Ending ending = AwaitEnding();
   {
     const std::lock_guard lock(mutex_);
-    ending_ = WIFSIGNALED(status) ? Ending::KilledBy(WTERMSIG(status))
-                                  : Ending::Exited(WEXITSTATUS(status));
+    ending_ = ending;
     finished_ = true;
   }
   changed_.notify_all();
 }
 
+Ending TerminalSession::AwaitEnding() {
+  int status = 0;
+  const pid_t child = options_.as_job ? holder_pid_ : pid_;
+  int program_status = 0;
+  const bool reported =
+      options_.as_job && ReadExactly(report_fd_, &program_status, sizeof program_status);
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return EndingOf(reported ? program_status : status);
+}
+
+int TerminalSession::MasterFd() const {
+  const std::lock_guard lock(mutex_);
+  if (master_fd_ < 0) throw std::logic_error("the terminal has been hung up");
+  return master_fd_;
+}
+
 void TerminalSession::Send(std::string_view bytes) {
   switch (options_.input) {
     case Input::kTerminal:
-      WriteAll(master_fd_, bytes);
+      WriteAll(MasterFd(), bytes);
       return;
     case Input::kPipe:
       if (input_fd_ < 0) throw std::logic_error("Send: the input pipe is closed");
@@ -315,6 +464,8 @@ void TerminalSession::Send(std::string_view bytes) {
       return;
     case Input::kDevNull:
       throw std::logic_error("Send: standard input is /dev/null");
+    case Input::kClosed:
+      throw std::logic_error("Send: standard input is closed");
   }
 }
 
@@ -332,11 +483,44 @@ void TerminalSession::Resize(int columns, int rows) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  if (ioctl(master_fd_, TIOCSWINSZ, &size) != 0) ThrowErrno("TIOCSWINSZ");
+  if (ioctl(MasterFd(), TIOCSWINSZ, &size) != 0) ThrowErrno("TIOCSWINSZ");
 }
 
 void TerminalSession::Signal(int signal) {
   if (Running() && kill(pid_, signal) != 0) ThrowErrno("kill");
+}
+
+void TerminalSession::Scribble(std::string_view bytes) {
+  char name[64];
+  if (ptsname_r(MasterFd(), name, sizeof name) != 0) ThrowErrno("ptsname");
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno("open the terminal");
+  try {
+    WriteAll(fd, bytes);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+}
+
+void TerminalSession::Hangup() {
+  const char byte = 1;
+  if (write(hangup_fds_[1], &byte, 1) != 1) ThrowErrno("write");
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return hung_up_ || finished_; });
+}
+
+void TerminalSession::TakeTerminal() {
+  if (!options_.as_job) throw std::logic_error("TakeTerminal: not run as a job");
+  if (kill(holder_pid_, SIGUSR1) != 0) ThrowErrno("kill");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tcgetpgrp(MasterFd()) != holder_pid_) {
+    if (std::chrono::steady_clock::now() > until) {
+      throw std::runtime_error("TakeTerminal: the holder did not take the terminal");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 ScreenState TerminalSession::Screen() const {
@@ -373,9 +557,28 @@ bool TerminalSession::Running() const {
   return !finished_;
 }
 
+bool TerminalSession::WaitUntilStopped(std::chrono::milliseconds deadline) const {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    // "pid (name) state ...": the name may hold parentheses itself.
+    const std::string stat = ProcFile(pid_, "stat");
+    const auto name_end = stat.rfind(") ");
+    if (name_end != std::string::npos && stat.compare(name_end + 2, 1, "T") == 0) return true;
+    if (!Running() || std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::optional<std::chrono::nanoseconds> TerminalSession::CpuTime() const {
+  // The first field: nanoseconds spent on a CPU.
+  const std::string schedstat = ProcFile(pid_, "schedstat");
+  if (schedstat.empty() || !Running()) return std::nullopt;
+  return std::chrono::nanoseconds(std::stoll(schedstat));
+}
+
 termios TerminalSession::Settings() const {
   termios settings{};
-  if (tcgetattr(master_fd_, &settings) != 0) ThrowErrno("tcgetattr");
+  if (tcgetattr(MasterFd(), &settings) != 0) ThrowErrno("tcgetattr");
   return settings;
 }
 

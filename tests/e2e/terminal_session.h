@@ -20,6 +20,17 @@
 // on the master fails only after the child (the last holder) has gone and
 // every byte it wrote has been read: the end of output is therefore certain
 // before the exit status is reported.
+//
+// By default the program leads the session itself. Its process group is
+// then orphaned, and the kernel discards the stop signals SIGTSTP, SIGTTIN
+// and SIGTTOU sent to it. Run as a job, the program is started as a shell
+// starts a foreground job: a small holder process leads the session, stays
+// the program's parent and reports its ending, and the program has a
+// process group of its own, the terminal's foreground group. Stop signals
+// then stop it, and the holder can take the terminal away from it.
+//
+// No program under the harness dumps core: the signal tests end programs
+// by SIGQUIT, SIGSEGV and the like, and leave nothing behind.
 #pragma once
 
 #include <sys/types.h>
@@ -97,6 +108,7 @@ enum class Input {
   kTerminal,  // the pseudo-terminal, like the screen
   kPipe,      // a pipe; the session holds its write end
   kDevNull,
+  kClosed,  // no standard input at all: the descriptor is closed
 };
 
 // One piece of output, as read from the terminal.
@@ -123,6 +135,11 @@ struct SessionOptions {
   bool close_input = false;
   // Called on the reader thread for each chunk, before the emulator sees it.
   std::function<void(const OutputChunk&)> on_output;
+  // Run as a foreground job under a holder process (see above).
+  bool as_job = false;
+  // Signals the program starts with ignored, as when its parent ignored
+  // them; all others start with their default action.
+  std::vector<int> ignored_signals;
 };
 
 class TerminalSession {
@@ -134,6 +151,7 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  // The program's pid (not the holder's, when run as a job).
   pid_t pid() const { return pid_; }
 
   // Writes to the program's standard input: the terminal (as typed keys) or
@@ -145,6 +163,21 @@ class TerminalSession {
   // sends SIGWINCH to the program).
   void Resize(int columns, int rows);
   void Signal(int signal);
+  // Writes to the terminal's screen as another program on it would, such as
+  // the shell while the program is stopped: through the slave side, with
+  // the terminal's output processing.
+  void Scribble(std::string_view bytes);
+  // Closes the master side, as a terminal emulator does when its window is
+  // closed: the terminal hangs up. The program can no longer be seen or
+  // reached through the terminal (Send, Resize and Settings throw), only
+  // through its pid and its ending. The screen keeps what it showed.
+  void Hangup();
+  // Run as a job only: the holder makes its own process group the
+  // terminal's foreground group, as a shell does when it takes the terminal
+  // back, and returns once it has. The program is then a background job:
+  // reading the terminal stops it by SIGTTIN, or fails with EIO while it
+  // ignores SIGTTIN.
+  void TakeTerminal();
 
   ScreenState Screen() const;
   // Waits until `done` holds for the screen, checked now and after each
@@ -156,6 +189,11 @@ class TerminalSession {
   // nullopt if the deadline passes first.
   std::optional<Ending> WaitForExit(std::chrono::milliseconds deadline);
   bool Running() const;
+  // Waits until the program is stopped (by a signal); false when the
+  // deadline passes first or the program has ended.
+  bool WaitUntilStopped(std::chrono::milliseconds deadline) const;
+  // The CPU time the program has used so far; nullopt once it has gone.
+  std::optional<std::chrono::nanoseconds> CpuTime() const;
 
   // The terminal's settings just before the program started, and now.
   const termios& SettingsAtStart() const { return settings_at_start_; }
@@ -165,11 +203,16 @@ class TerminalSession {
   struct Emulator;
 
   void ReadOutput();
+  Ending AwaitEnding();
+  int MasterFd() const;
 
   SessionOptions options_;
   pid_t pid_ = -1;
-  int master_fd_ = -1;
-  int input_fd_ = -1;  // the pipe's write end, or -1
+  pid_t holder_pid_ = -1;         // when run as a job
+  int report_fd_ = -1;            // when run as a job: the holder's reports
+  int master_fd_ = -1;            // -1 after Hangup
+  int hangup_fds_[2] = {-1, -1};  // wakes the reader thread to hang up
+  int input_fd_ = -1;             // the pipe's write end, or -1
   termios settings_at_start_{};
 
   mutable std::mutex mutex_;
@@ -177,6 +220,7 @@ class TerminalSession {
   std::unique_ptr<Emulator> emulator_;  // guarded by mutex_
   std::uint64_t version_ = 0;           // guarded by mutex_: counts chunks seen
   bool finished_ = false;               // guarded by mutex_
+  bool hung_up_ = false;                // guarded by mutex_
   Ending ending_;                       // guarded by mutex_
   std::thread reader_;
 };

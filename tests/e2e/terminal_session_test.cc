@@ -2,6 +2,7 @@
 #include "terminal_session.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
 
 #include <mutex>
@@ -16,6 +17,20 @@ constexpr std::chrono::milliseconds kDeadline{10'000};
 bool NotBefore(const timespec& later, const timespec& earlier) {
   return later.tv_sec > earlier.tv_sec ||
          (later.tv_sec == earlier.tv_sec && later.tv_nsec >= earlier.tv_nsec);
+}
+
+bool RowStartsWith(const ScreenState& screen, int row, const std::string& text) {
+  return screen.RowText(row).starts_with(text);
+}
+
+bool ShowsReady(const ScreenState& screen) { return RowStartsWith(screen, 1, "ready"); }
+
+// A program that is up once the screen shows "ready".
+SessionOptions ReadyThenSleep() {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c", "printf ready; exec sleep 30"};
+  return options;
 }
 
 TEST(TerminalSessionTest, ShowsWhatTheProgramWritesAndHowItEnded) {
@@ -68,6 +83,73 @@ TEST(TerminalSessionTest, PipedInputReachesTheProgramAndItsEndIsSeen) {
   EXPECT_TRUE(session.Running());
   session.CloseInput();
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(7));
+}
+
+TEST(TerminalSessionTest, ClosedInputNoCoreDumpsAndIgnoredSignalsReachTheProgram) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {
+      "-c",
+      "[ -e /proc/self/fd/0 ] && printf open || printf closed;"
+      "printf ' core=%s ' \"$(ulimit -c)\"; sed -n 's/^SigIgn:\\s*//p' /proc/self/status"};
+  options.input = Input::kClosed;
+  options.ignored_signals = {SIGUSR2};
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  // SIGUSR2 is signal 12: bit 11 of the mask.
+  EXPECT_TRUE(RowStartsWith(session.Screen(), 1, "closed core=0 0000000000000800"))
+      << session.Screen().RowText(1);
+}
+
+// Under the holder, a stop signal stops the program, and what another
+// program writes to the terminal meanwhile shows.
+TEST(TerminalSessionTest, AJobCanBeStoppedAndContinued) {
+  SessionOptions options = ReadyThenSleep();
+  options.as_job = true;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitFor(ShowsReady, kDeadline));
+  session.Signal(SIGTSTP);
+  EXPECT_TRUE(session.WaitUntilStopped(kDeadline));
+  EXPECT_TRUE(session.CpuTime().has_value());
+  session.Scribble("scribbled\n");
+  EXPECT_TRUE(session.WaitFor(
+      [](const ScreenState& screen) { return RowStartsWith(screen, 1, "readyscribbled"); },
+      kDeadline));
+  EXPECT_EQ(session.Screen().cursor.row, 2) << "output processing turns \\n into \\r\\n";
+  EXPECT_EQ(session.Screen().cursor.column, 1);
+  session.Signal(SIGCONT);
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
+  EXPECT_FALSE(session.CpuTime().has_value());
+}
+
+// A hang-up sends SIGHUP to the session's leader: here, the program.
+TEST(TerminalSessionTest, HangupSignalsASessionLeader) {
+  TerminalSession session(ReadyThenSleep());
+  ASSERT_TRUE(session.WaitFor(ShowsReady, kDeadline));
+  session.Hangup();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGHUP));
+  EXPECT_THROW(session.Send("x"), std::logic_error);
+}
+
+TEST(TerminalSessionTest, TakingTheTerminalMakesTheProgramABackgroundJob) {
+  SessionOptions options;
+  options.program = "/bin/sh";
+  options.arguments = {"-c",
+                       "trap 'read -r line; printf \"read=%s\" $?; exit' USR1; printf ready;"
+                       "while :; do sleep 0.01; done"};
+  options.as_job = true;
+  options.ignored_signals = {SIGTTIN};
+  TerminalSession session(options);
+  ASSERT_TRUE(session.WaitFor(ShowsReady, kDeadline));
+  session.TakeTerminal();
+  session.Send("typed\n");
+  session.Signal(SIGUSR1);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  // Row 1 holds "ready" and the echo of what was typed.
+  const std::string row = session.Screen().RowText(2);
+  EXPECT_TRUE(row.starts_with("read=")) << row;
+  EXPECT_FALSE(row.starts_with("read=0")) << "a background read fails: " << row;
 }
 
 }  // namespace
