@@ -38,9 +38,9 @@ std::string Differences(const std::string& seen, const std::string& wanted) {
   return out.str();
 }
 
-}  // namespace
-
-SessionOptions ClockAt(std::string_view start, int columns, int rows) {
+// The clock on a terminal of the given size, in UTC, with libfaketime
+// loaded; the caller says which time it gives.
+SessionOptions FakedClock(int columns, int rows) {
   SessionOptions options;
   options.program = ZENDRIVO_BINARY;
   options.columns = columns;
@@ -51,11 +51,38 @@ SessionOptions ClockAt(std::string_view start, int columns, int rows) {
       "TERM=xterm-256color",
       "COLORTERM=",
       "LD_PRELOAD=" FAKETIME_LIBRARY,
-      "FAKETIME=@" + std::string(start),
-      // Only the wall clock is pinned; the Esc timeout runs on real time.
+      // Only the wall clock is faked; the Esc timeout runs on real time.
       "FAKETIME_DONT_FAKE_MONOTONIC=1",
   };
   return options;
+}
+
+}  // namespace
+
+SessionOptions ClockAt(std::string_view start, int columns, int rows) {
+  SessionOptions options = FakedClock(columns, rows);
+  options.environment.push_back("FAKETIME=@" + std::string(start));
+  return options;
+}
+
+SessionOptions ClockStoppedAt(std::string_view time) {
+  SessionOptions options = FakedClock(kPictureColumns, kPictureRows);
+  options.environment.push_back("FAKETIME=" + std::string(time));
+  return options;
+}
+
+SessionOptions ClockFollowing(const std::string& timestamp_file) {
+  SessionOptions options = FakedClock(kPictureColumns, kPictureRows);
+  options.environment.push_back("FAKETIME_TIMESTAMP_FILE=" + timestamp_file);
+  options.environment.push_back("FAKETIME_NO_CACHE=1");
+  return options;
+}
+
+void SetVariable(SessionOptions& options, const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  std::erase_if(options.environment,
+                [&](const std::string& existing) { return existing.starts_with(name); });
+  options.environment.push_back(entry);
 }
 
 int PictureTop(const ScreenState& screen) { return (screen.rows - kPictureRows) / 2; }

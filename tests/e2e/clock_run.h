@@ -20,6 +20,17 @@ inline constexpr std::chrono::milliseconds kDeadline{10'000};
 // rate from there.
 SessionOptions ClockAt(std::string_view start, int columns = kPictureColumns,
                        int rows = kPictureRows);
+// The same with the clock stopped at `time`, "yyyy-mm-dd hh:mm:ss": the
+// picture never changes by itself.
+SessionOptions ClockStoppedAt(std::string_view time);
+// The same with the clock read from `timestamp_file` afresh at every
+// reading, so that rewriting the file steps the clock: a line such as
+// "+3600" or "-86400" sets the clock that many seconds off the real time.
+SessionOptions ClockFollowing(const std::string& timestamp_file);
+
+// Sets `entry`, "NAME=value", in the environment of `options`, in place of
+// any entry of that name.
+void SetVariable(SessionOptions& options, const std::string& entry);
 
 // The picture's offsets from the top and the left of the window: centred.
 int PictureTop(const ScreenState& screen);
