@@ -2,9 +2,15 @@
 //
 // Handlers only record the signal and write a byte to a self-pipe, so a
 // wait on WakeFd() returns as soon as one arrives. The one exception is a
-// fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL): its handler writes
-// a prepared restore text, puts the saved terminal settings back and dies by
-// the same signal, using async-signal-safe calls only.
+// fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
+// SIGXCPU, SIGXFSZ): its handler writes a prepared restore text, puts the
+// saved terminal settings back and dies by the same signal, using
+// async-signal-safe calls only.
+//
+// Every other signal whose default action ends a process (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, but also SIGUSR1, SIGALRM, the real-time signals and the
+// like) is taken as a request to end; only SIGKILL ends the program without
+// the terminal put back.
 #pragma once
 
 #include <termios.h>
@@ -14,7 +20,7 @@
 namespace zendrivo::console {
 
 struct PendingSignals {
-  int terminate = 0;  // SIGTERM, SIGHUP, SIGINT or SIGQUIT, or 0
+  int terminate = 0;  // the signal that asks the program to end, or 0
   bool resize = false;
   bool stop = false;       // SIGTSTP
   bool continued = false;  // SIGCONT

@@ -109,6 +109,8 @@ TEST(RedirectedInputTest, OpenEmptyPipeKeepsTheClockRunningUntilClosed) {
 
 class SignalTest : public ::testing::TestWithParam<int> {};
 
+// Sent by another process with kill(): whatever the signal, the terminal is
+// put back before the program dies by it, as the exit status shows.
 TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   TerminalSession session(ClockAt(kStart));
   ASSERT_TRUE(WaitsForPicture(session, EarlyPictures().front()));
@@ -117,8 +119,23 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   EXPECT_TRUE(Restored(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
+std::string SignalName(int signal) {
+  if (signal == SIGRTMIN) return "RTMIN";
+  if (signal == SIGRTMAX) return "RTMAX";
+  return sigabbrev_np(signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalTest,
+    ::testing::Values(
+        // Requests to end.
+        SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+        // Crashes, here only sent: the program does not crash by itself.
+        SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
+        // Signals the clock has no use for, whose default action ends it too.
+        SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+        SIGRTMAX),
+    [](const auto& param_info) { return SignalName(param_info.param); });
 
 }  // namespace
 }  // namespace zendrivo::e2e
