@@ -1,0 +1,88 @@
+// Stopped and continued, as a job under a shell: while the clock is stopped
+// the terminal is the shell's, and when it continues the clock takes the
+// terminal back and draws its picture in full over whatever the shell drew.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ostream>
+#include <string>
+
+#include "clock_run.h"
+
+namespace zendrivo::e2e {
+namespace {
+
+constexpr char kTime[] = "2024-03-07 12:34:56";
+
+const Picture& ThePicture() {
+  static const Picture picture = ClockPicture("12:34:56", "07.03.2024");
+  return picture;
+}
+
+// What a shell might leave on the screen: colours, a cleared window, text
+// over the picture, the cursor shown.
+constexpr char kScribble[] =
+    "\x1b[0;41;33m\x1b[2J\x1b[H$ jobs\n[1]+  Stopped   zendrivo\n$ ls\x1b[12;30Hgarbage"
+    "\x1b[25;75Hend\x1b[?25h";
+
+bool ShowsScribble(const ScreenState& screen) {
+  return screen.RowText(1).starts_with("$ jobs") && screen.RowText(12).find("garbage") == 29;
+}
+
+struct StopCase {
+  const char* name;
+  int signal;
+  // SIGTSTP can be caught: the terminal is put back before the stop. A
+  // SIGSTOP cannot: the terminal stays as the clock had it.
+  bool restores;
+  // The window changes while the clock is stopped.
+  bool resized;
+};
+
+void PrintTo(const StopCase& param, std::ostream* out) { *out << param.name; }
+
+class StopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
+  SessionOptions options = ClockStoppedAt(kTime);
+  options.as_job = true;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+
+  session.Signal(GetParam().signal);
+  ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
+  if (GetParam().restores) {
+    // The restoring bytes were written before the stop; the emulator may
+    // not have read them yet.
+    EXPECT_TRUE(session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; },
+                                kDeadline));
+    EXPECT_TRUE(Restored(session));
+  }
+  session.Scribble(kScribble);
+  ASSERT_TRUE(session.WaitFor(ShowsScribble, kDeadline));
+  if (GetParam().resized) session.Resize(100, 30);
+
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(WaitsForPicture(session, ThePicture()));
+  const ScreenState screen = session.Screen();
+  EXPECT_TRUE(BlankAroundPicture(screen));
+  EXPECT_FALSE(screen.cursor.visible);
+  const termios settings = session.Settings();
+  EXPECT_EQ(settings.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw again";
+  EXPECT_TRUE(session.Running());
+
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    ::testing::Values(StopCase{"Tstp", SIGTSTP, true, false},
+                      StopCase{"TstpThenResize", SIGTSTP, true, true},
+                      StopCase{"Stop", SIGSTOP, false, false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace zendrivo::e2e
