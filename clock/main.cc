@@ -23,9 +23,12 @@ int main() {
     console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO,
                                console::DetectCapabilities(console::ProcessEnvironment()));
     clock::RunClock(screen, clock, keyboard, terminal);
-    terminal.Finish(screen);
     // A vanished terminal is no normal end, whichever side noticed it.
-    if (keyboard.HungUp()) return 1;
+    if (keyboard.HungUp()) {
+      terminal.Abandon();
+      return 1;
+    }
+    terminal.Finish(screen);
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.
     return 1;

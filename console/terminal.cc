@@ -89,6 +89,12 @@ void Terminal::Restore() {
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
 }
 
+void Terminal::Abandon() {
+  running_ = false;
+  gone_ = true;
+  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+}
+
 void Terminal::Finish(const Screen& screen) {
   if (!running_) return;
   if (!gone_) {

@@ -13,7 +13,9 @@
 // a recording that replays in any terminal, and no mode is set on it.
 //
 // A terminal that has gone away (a write fails with EIO or EPIPE) is never
-// written again; Present then throws TerminalGone.
+// written again; Present then throws TerminalGone. One whose input has shown
+// it gone (a read gives 0 or EIO) is abandoned: neither written nor set
+// again, since for a background job even setting it would stop the process.
 #pragma once
 
 #include <termios.h>
@@ -55,6 +57,9 @@ class Terminal final : public Display {
   void Finish(const Screen& screen);
   // Restores the terminal as it was before, leaving the cursor where it is.
   void Restore();
+  // Leaves the terminal without another byte or setting, as one that has
+  // gone away. Idempotent.
+  void Abandon();
 
  private:
   void EnterRunningModes();
