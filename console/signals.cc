@@ -52,6 +52,16 @@ void OnFatalSignal(int signal) {
   raise(signal);
 }
 
+// A standard descriptor closed at the start must stay closed, not become
+// an end of the pipe: the keyboard would read the pipe. Moves `fd` above
+// them.
+int AboveStandardDescriptors(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -64,6 +74,10 @@ void Handle(int signal, void (*handler)(int)) {
 
 void InstallSignalHandlers() {
   if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
+  for (int& end : g_wake_pipe) {
+    end = AboveStandardDescriptors(end);
+    if (end < 0) std::abort();
+  }
   for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1,
                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT}) {
     Handle(signal, OnSignal);

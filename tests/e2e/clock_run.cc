@@ -1,6 +1,7 @@
 #include "clock_run.h"
 
 #include <algorithm>
+#include <ctime>
 #include <sstream>
 
 namespace zendrivo::e2e {
@@ -76,6 +77,29 @@ SessionOptions ClockFollowing(const std::string& timestamp_file) {
   options.environment.push_back("FAKETIME_TIMESTAMP_FILE=" + timestamp_file);
   options.environment.push_back("FAKETIME_NO_CACHE=1");
   return options;
+}
+
+SessionOptions RealClock() {
+  SessionOptions options = FakedClock(kPictureColumns, kPictureRows);
+  SetVariable(options, "LD_PRELOAD=");
+  return options;
+}
+
+std::vector<Picture> PicturesFrom(std::int64_t first, int count) {
+  std::vector<Picture> pictures;
+  for (std::int64_t second = first; second < first + count; ++second) {
+    const auto when = static_cast<std::time_t>(second);
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    char time[16];
+    char date[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &parts);
+    std::strftime(date, sizeof date, "%d.%m.%Y", &parts);
+    pictures.push_back(ClockPicture(time, date));
+    // Rounded up from the second half of the day's last second.
+    if (std::string_view(time) == "23:59:59") pictures.push_back(ClockPicture("24:00:00", date));
+  }
+  return pictures;
 }
 
 void SetVariable(SessionOptions& options, const std::string& entry) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "expected_picture.h"
 #include "terminal_session.h"
@@ -27,6 +29,13 @@ SessionOptions ClockStoppedAt(std::string_view time);
 // reading, so that rewriting the file steps the clock: a line such as
 // "+3600" or "-86400" sets the clock that many seconds off the real time.
 SessionOptions ClockFollowing(const std::string& timestamp_file);
+
+// The clock on the system's own clock, in UTC, without libfaketime.
+SessionOptions RealClock();
+
+// The pictures the clock may show during `count` seconds in UTC, from
+// `first`, in seconds since the epoch, on.
+std::vector<Picture> PicturesFrom(std::int64_t first, int count);
 
 // Sets `entry`, "NAME=value", in the environment of `options`, in place of
 // any entry of that name.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,6 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // Left open: the Esc byte, not the end, ends it.
                       InputCase{"PipeHoldingEsc", Input::kPipe, "\x1b", false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// No descriptor at all: nothing to read. On the real clock, as libfaketime
+// would take the free descriptor 0 for a file of its own.
+TEST(RedirectedInputTest, ClosedInputEndsWithStatusZeroAfterOneCompletePicture) {
+  const std::vector<Picture> pictures = PicturesFrom(std::time(nullptr), 12);
+  SessionOptions options = RealClock();
+  options.input = Input::kClosed;
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), pictures));
+  EXPECT_TRUE(Restored(session));
+}
 
 TEST(RedirectedInputTest, OpenEmptyPipeKeepsTheClockRunningUntilClosed) {
   SessionOptions options = ClockAt(kStart);
