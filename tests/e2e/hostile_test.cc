@@ -1,0 +1,65 @@
+// Storms: the window resized hundreds of times as fast as it can be, and a
+// mebibyte of random input. The clock survives both and shows its picture.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <random>
+#include <string>
+
+#include "clock_run.h"
+
+namespace zendrivo::e2e {
+namespace {
+
+constexpr char kTime[] = "2024-03-07 12:34:56";
+
+// Its clock stopped, the clock shows this and nothing else.
+const Picture& ThePicture() {
+  static const Picture picture = ClockPicture("12:34:56", "07.03.2024");
+  return picture;
+}
+
+TEST(HostileTest, StormOfResizesEndsWithACorrectPicture) {
+  TerminalSession session(ClockStoppedAt(kTime));
+  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  std::mt19937 random(20240307);
+  std::uniform_int_distribution<int> columns(1, 250);
+  std::uniform_int_distribution<int> rows(1, 80);
+  for (int k = 0; k < 500; ++k) session.Resize(columns(random), rows(random));
+  session.Resize(80, 25);
+  EXPECT_TRUE(WaitsForPicture(session, ThePicture()));
+  ASSERT_TRUE(session.Running());
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(Restored(session));
+}
+
+// Random bytes hold every control character, broken UTF-8 and C1 codes,
+// but no ESC, so no key among them ends the clock. They are sent in
+// pieces: each write waits while the terminal's input is full, until the
+// clock has read some.
+TEST(HostileTest, MebibyteOfRandomInputChangesNothingUntilEsc) {
+  TerminalSession session(ClockStoppedAt(kTime));
+  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  std::mt19937 random(1);
+  std::uniform_int_distribution<int> byte(0, 254);
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t sent = 0; sent < (std::size_t{1} << 20); sent += kPiece) {
+    std::string piece(kPiece, '\0');
+    for (char& c : piece) {
+      const int value = byte(random);
+      c = static_cast<char>(value < 0x1b ? value : value + 1);
+    }
+    session.Send(piece);
+  }
+  EXPECT_TRUE(session.Running());
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()})) << "nothing echoed, nothing drawn";
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(Restored(session));
+}
+
+}  // namespace
+}  // namespace zendrivo::e2e
