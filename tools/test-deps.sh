@@ -2,9 +2,10 @@
 # Makes sure the Debian packages the tests need are there: installs them
 # when run as root, otherwise names them.
 set -eu
-# libvterm-dev, pkg-config, faketime: the end-to-end tests.
+# libvterm-dev, pkg-config, faketime: the end-to-end tests; tzdata for their
+# daylight-saving changes, valgrind for the clock's memory check.
 # dpkg-dev, groff-base and man-db: building and checking the Debian package.
-needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime dpkg-dev groff-base man-db"
+needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime tzdata valgrind dpkg-dev groff-base man-db"
 missing=""
 for package in $needed; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
