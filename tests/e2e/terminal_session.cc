@@ -320,14 +320,17 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   int slave_fd = -1;
   if (openpty(&master_fd_, &slave_fd, nullptr, nullptr, &size) != 0) ThrowErrno("openpty");
   fcntl(master_fd_, F_SETFD, FD_CLOEXEC);
+  // A write to a terminal whose input is full would wait for ever once the
+  // program has gone: Send waits in pieces instead.
+  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   fcntl(slave_fd, F_SETFD, FD_CLOEXEC);
   emulator_ = std::make_unique<Emulator>(options_.rows, options_.columns, master_fd_);
 
   int stdin_fd = slave_fd;
-  int pipe_read_fd = -1;
+  int pipe_read_fd = -1;  // closed here once the child has it
   switch (options_.input) {
     case Input::kTerminal:
-      WriteAll(master_fd_, options_.queued_input);
+      WriteToTerminal(master_fd_, options_.queued_input);
       break;
     case Input::kPipe: {
       int ends[2];
@@ -344,6 +347,10 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
       break;
     case Input::kClosed:
       stdin_fd = -1;
+      break;
+    case Input::kFile:
+      pipe_read_fd = stdin_fd = open(options_.input_file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (stdin_fd < 0) ThrowErrno("open the input file");
       break;
   }
   tcgetattr(master_fd_, &settings_at_start_);
@@ -411,7 +418,7 @@ void TerminalSession::ReadOutput() {
       break;
     }
     const ssize_t got = read(master_fd_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     // EIO: the slave is closed everywhere, so the child has gone and all it
     // wrote has been read.
     if (got <= 0) break;
@@ -447,6 +454,22 @@ Ending TerminalSession::AwaitEnding() {
   return EndingOf(reported ? program_status : status);
 }
 
+void TerminalSession::WriteToTerminal(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) ThrowErrno("write");
+    // The terminal's input is full until the program reads it.
+    pollfd entry{fd, POLLOUT, 0};
+    poll(&entry, 1, 20);
+    if (!Running()) throw std::runtime_error("Send: the program has ended");
+  }
+}
+
 int TerminalSession::MasterFd() const {
   const std::lock_guard lock(mutex_);
   if (master_fd_ < 0) throw std::logic_error("the terminal has been hung up");
@@ -456,7 +479,7 @@ int TerminalSession::MasterFd() const {
 void TerminalSession::Send(std::string_view bytes) {
   switch (options_.input) {
     case Input::kTerminal:
-      WriteAll(MasterFd(), bytes);
+      WriteToTerminal(MasterFd(), bytes);
       return;
     case Input::kPipe:
       if (input_fd_ < 0) throw std::logic_error("Send: the input pipe is closed");
@@ -466,6 +489,8 @@ void TerminalSession::Send(std::string_view bytes) {
       throw std::logic_error("Send: standard input is /dev/null");
     case Input::kClosed:
       throw std::logic_error("Send: standard input is closed");
+    case Input::kFile:
+      throw std::logic_error("Send: standard input is a file");
   }
 }
 

@@ -109,6 +109,7 @@ enum class Input {
   kPipe,      // a pipe; the session holds its write end
   kDevNull,
   kClosed,  // no standard input at all: the descriptor is closed
+  kFile,    // the file SessionOptions::input_file, such as /dev/zero
 };
 
 // One piece of output, as read from the terminal.
@@ -133,6 +134,8 @@ struct SessionOptions {
   std::string queued_input;
   // With Input::kPipe: close the write end once the queued input is in.
   bool close_input = false;
+  // With Input::kFile: the file to read.
+  std::string input_file;
   // Called on the reader thread for each chunk, before the emulator sees it.
   std::function<void(const OutputChunk&)> on_output;
   // Run as a foreground job under a holder process (see above).
@@ -155,7 +158,8 @@ class TerminalSession {
   pid_t pid() const { return pid_; }
 
   // Writes to the program's standard input: the terminal (as typed keys) or
-  // the pipe.
+  // the pipe. Waits while the terminal's input is full; throws
+  // std::runtime_error if the program ends meanwhile.
   void Send(std::string_view bytes);
   // Closes the pipe's write end: the program sees the end of its input.
   void CloseInput();
@@ -204,6 +208,7 @@ class TerminalSession {
 
   void ReadOutput();
   Ending AwaitEnding();
+  void WriteToTerminal(int fd, std::string_view bytes);
   int MasterFd() const;
 
   SessionOptions options_;
