@@ -1,6 +1,7 @@
 #include "clock/clock_loop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "clock/decoration.h"
@@ -33,13 +34,17 @@ void RunClock(console::Screen& screen, console::ClockServices& clock,
     }
     const std::string key = keyboard.PollKey();
     if (key == kEscKey || keyboard.Ended()) return;
-    if (!key.empty()) continue;
 
-    auto timeout = clock.UntilTimeStringChanges(shown);
-    if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
-      timeout = std::min(timeout, *key_bound);
+    // After a key the next pass begins at once, yet signals are still
+    // heard: input that never pauses must not keep them waiting.
+    std::chrono::nanoseconds timeout(0);
+    if (key.empty()) {
+      timeout = clock.UntilTimeStringChanges(shown);
+      if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
+        timeout = std::min(timeout, *key_bound);
+      }
     }
-    if (timeout.count() > 0) display.Wait(timeout);
+    display.Wait(timeout);
   }
 }
 

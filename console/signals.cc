@@ -107,6 +107,10 @@ PendingSignals TakePendingSignals() {
   return pending;
 }
 
+bool SignalsPending() {
+  return g_terminate != 0 || g_resize != 0 || g_stop != 0 || g_continued != 0;
+}
+
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings) {
   g_restore_settings_valid = 0;
   g_restore_length = 0;

@@ -174,9 +174,14 @@ void Terminal::DrawFrame() {
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
-  std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
-  const timespec span = ToTimespec(timeout);
-  ppoll(fds.data(), fds.size(), &span, nullptr);
+  if (timeout.count() > 0) {
+    std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
+    const timespec span = ToTimespec(timeout);
+    ppoll(fds.data(), fds.size(), &span, nullptr);
+  } else if (!SignalsPending()) {
+    // No pause: a look at the signals, without a system call.
+    return;
+  }
 
   const PendingSignals pending = TakePendingSignals();
   if (pending.terminate != 0) {

@@ -1,6 +1,8 @@
-// Storms: the window resized hundreds of times as fast as it can be, and a
-// mebibyte of random input. The clock survives both and shows its picture.
+// Storms: the window resized hundreds of times as fast as it can be, and
+// floods of input. The clock survives them, shows its picture and still
+// hears signals.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <random>
@@ -39,25 +41,42 @@ TEST(HostileTest, StormOfResizesEndsWithACorrectPicture) {
 // but no ESC, so no key among them ends the clock. They are sent in
 // pieces: each write waits while the terminal's input is full, until the
 // clock has read some.
+// `size` random bytes, every value but ESC.
+std::string RandomInput(std::mt19937& random, std::size_t size) {
+  std::uniform_int_distribution<int> byte(0, 254);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    const int value = byte(random);
+    c = static_cast<char>(value < 0x1b ? value : value + 1);
+  }
+  return bytes;
+}
+
 TEST(HostileTest, MebibyteOfRandomInputChangesNothingUntilEsc) {
   TerminalSession session(ClockStoppedAt(kTime));
   ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
   std::mt19937 random(1);
-  std::uniform_int_distribution<int> byte(0, 254);
   constexpr std::size_t kPiece = 4096;
   for (std::size_t sent = 0; sent < (std::size_t{1} << 20); sent += kPiece) {
-    std::string piece(kPiece, '\0');
-    for (char& c : piece) {
-      const int value = byte(random);
-      c = static_cast<char>(value < 0x1b ? value : value + 1);
-    }
-    session.Send(piece);
+    session.Send(RandomInput(random, kPiece));
   }
   EXPECT_TRUE(session.Running());
   EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()})) << "nothing echoed, nothing drawn";
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(Restored(session));
+}
+
+// Input that never pauses must not keep the clock from hearing a signal.
+TEST(HostileTest, EndsBySigtermWhileItsInputNeverPauses) {
+  SessionOptions options = ClockStoppedAt(kTime);
+  options.input = Input::kFile;
+  options.input_file = "/dev/zero";
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
   EXPECT_TRUE(Restored(session));
 }
 

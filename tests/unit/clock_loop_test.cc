@@ -144,6 +144,15 @@ TEST(ClockLoopTest, OneKeyPerPassAndOnlyEscEnds) {
   }
 }
 
+// The display takes care of signals in Wait: even a stream of keys that
+// never pauses leaves it a zero wait after each.
+TEST(ClockLoopTest, AfterAKeyTheNextPassBeginsAtOnceYetTheDisplayIsAskedToWait) {
+  Rig rig({"a", "b", "\x1b"});
+  rig.Run();
+  EXPECT_EQ(rig.display.waits, (std::vector<nanoseconds>{nanoseconds(0), nanoseconds(0)}));
+  EXPECT_EQ(rig.display.presented.size(), 1u);
+}
+
 TEST(ClockLoopTest, EndOfInputEndsTheLoop) {
   Rig rig({});
   rig.keyboard.ended = true;
