@@ -191,6 +191,11 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   if (pending.stop) {
     Restore();
     StopBySignal();
+    // Continued. A request to end that came meanwhile is answered at once,
+    // the terminal still restored; the continue itself, and a resize
+    // meanwhile, by the one repaint below.
+    const PendingSignals meanwhile = TakePendingSignals();
+    if (meanwhile.terminate != 0) DieBySignal(meanwhile.terminate);
   }
   if (pending.stop || pending.continued) {
     // Back from a stop: the shell has had the terminal and may have drawn

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <cstddef>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "clock_run.h"
 
@@ -43,9 +47,22 @@ void PrintTo(const StopCase& param, std::ostream* out) { *out << param.name; }
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
+// How often `part` occurs in `text`.
+std::size_t Occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
+  std::mutex mutex;
+  std::string output;
   SessionOptions options = ClockStoppedAt(kTime);
   options.as_job = true;
+  options.on_output = [&](const OutputChunk& chunk) {
+    const std::lock_guard lock(mutex);
+    output += chunk.bytes;
+  };
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
 
@@ -62,6 +79,10 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
   ASSERT_TRUE(session.WaitFor(ShowsScribble, kDeadline));
   if (GetParam().resized) session.Resize(100, 30);
 
+  {
+    const std::lock_guard lock(mutex);
+    output.clear();
+  }
   session.Signal(SIGCONT);
   EXPECT_TRUE(WaitsForPicture(session, ThePicture()));
   const ScreenState screen = session.Screen();
@@ -74,6 +95,30 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(Restored(session));
+  // A repaint clears the window first; two would flash the picture.
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(Occurrences(output, "\x1b[2J"), 1u) << "one repaint after the continue";
+}
+
+// Sent while the clock is stopped, SIGTERM takes effect when it continues:
+// the terminal, restored for the stop, is not taken back.
+TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
+  std::atomic<std::size_t> bytes_written = 0;
+  SessionOptions options = ClockStoppedAt(kTime);
+  options.as_job = true;
+  options.on_output = [&](const OutputChunk& chunk) { bytes_written += chunk.bytes.size(); };
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
+  ASSERT_TRUE(session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; },
+                              kDeadline));
+  const std::size_t bytes_before = bytes_written;
+  session.Signal(SIGTERM);
+  session.Signal(SIGCONT);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
+  EXPECT_EQ(bytes_written, bytes_before);
   EXPECT_TRUE(Restored(session));
 }
 
