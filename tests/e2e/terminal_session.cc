@@ -102,6 +102,7 @@ struct ChildPlan {
   char* const* envp = nullptr;
   const int* ignored = nullptr;
   std::size_t ignored_count = 0;
+  sigset_t blocked{};
 };
 
 void SetAction(int signal, void (*handler)(int)) {
@@ -121,9 +122,7 @@ void SetAction(int signal, void (*handler)(int)) {
   close_range(3, ~0U, 0);
   for (int signal = 1; signal < NSIG; ++signal) SetAction(signal, SIG_DFL);
   for (std::size_t k = 0; k < plan.ignored_count; ++k) SetAction(plan.ignored[k], SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   execve(plan.path, plan.argv, plan.envp);
@@ -362,13 +361,15 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   std::vector<std::string> environment_texts = ChildEnvironment(options_.environment);
   const std::vector<char*> argv = Pointers(argument_texts);
   const std::vector<char*> envp = Pointers(environment_texts);
-  const ChildPlan plan{slave_fd,
-                       stdin_fd,
-                       argv[0],
-                       argv.data(),
-                       envp.data(),
-                       options_.ignored_signals.data(),
-                       options_.ignored_signals.size()};
+  ChildPlan plan{slave_fd,
+                 stdin_fd,
+                 argv[0],
+                 argv.data(),
+                 envp.data(),
+                 options_.ignored_signals.data(),
+                 options_.ignored_signals.size()};
+  sigemptyset(&plan.blocked);
+  for (const int signal : options_.blocked_signals) sigaddset(&plan.blocked, signal);
 
   int report[2] = {-1, -1};
   if (options_.as_job && pipe2(report, O_CLOEXEC) != 0) ThrowErrno("pipe2");

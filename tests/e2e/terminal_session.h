@@ -143,6 +143,9 @@ struct SessionOptions {
   // Signals the program starts with ignored, as when its parent ignored
   // them; all others start with their default action.
   std::vector<int> ignored_signals;
+  // Signals the program starts with blocked, as when its parent blocked
+  // them; all others start unblocked.
+  std::vector<int> blocked_signals;
 };
 
 class TerminalSession {

@@ -85,19 +85,23 @@ TEST(TerminalSessionTest, PipedInputReachesTheProgramAndItsEndIsSeen) {
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(7));
 }
 
-TEST(TerminalSessionTest, ClosedInputNoCoreDumpsAndIgnoredSignalsReachTheProgram) {
+TEST(TerminalSessionTest, ClosedInputNoCoreDumpsIgnoredAndBlockedSignalsReachTheProgram) {
   SessionOptions options;
   options.program = "/bin/sh";
   options.arguments = {
       "-c",
       "[ -e /proc/self/fd/0 ] && printf open || printf closed;"
-      "printf ' core=%s ' \"$(ulimit -c)\"; sed -n 's/^SigIgn:\\s*//p' /proc/self/status"};
+      "printf ' core=%s ' \"$(ulimit -c)\";"
+      "printf '%s ' $(sed -n 's/^Sig\\(Ign\\|Blk\\):\\s*//p' /proc/self/status)"};
   options.input = Input::kClosed;
   options.ignored_signals = {SIGUSR2};
+  options.blocked_signals = {SIGUSR1};
   TerminalSession session(options);
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
-  // SIGUSR2 is signal 12: bit 11 of the mask.
-  EXPECT_TRUE(RowStartsWith(session.Screen(), 1, "closed core=0 0000000000000800"))
+  // The masks of blocked, then ignored signals: SIGUSR1 is signal 10, bit
+  // 9; SIGUSR2 is 12, bit 11.
+  EXPECT_TRUE(RowStartsWith(session.Screen(), 1,
+                            "closed core=0 0000000000000200 0000000000000800"))
       << session.Screen().RowText(1);
 }
 
