@@ -88,6 +88,11 @@ void InstallSignalHandlers() {
     Handle(signal, OnFatalSignal);
   }
   ::signal(SIGPIPE, SIG_IGN);
+  // A mask inherited from the parent would keep the handlers from ever
+  // running.
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 int WakeFd() { return g_wake_pipe[0]; }

@@ -26,8 +26,9 @@ struct PendingSignals {
   bool continued = false;  // SIGCONT
 };
 
-// Installs the handlers and the self-pipe; SIGPIPE is ignored so that a
-// write to a closed reader fails with EPIPE instead. Call once.
+// Installs the handlers and the self-pipe, and unblocks every signal;
+// SIGPIPE is ignored so that a write to a closed reader fails with EPIPE
+// instead. Call once.
 void InstallSignalHandlers();
 
 // Readable while a signal waits to be taken.

@@ -80,5 +80,19 @@ TEST(HostileTest, EndsBySigtermWhileItsInputNeverPauses) {
   EXPECT_TRUE(Restored(session));
 }
 
+// A parent may start the clock with signals blocked; the clock hears the
+// ones it answers all the same.
+TEST(HostileTest, SignalsBlockedByTheParentAreHeard) {
+  SessionOptions options = ClockStoppedAt(kTime);
+  options.blocked_signals = {SIGWINCH, SIGTERM};
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  session.Resize(100, 30);
+  EXPECT_TRUE(WaitsForPicture(session, ThePicture())) << "centred in the larger window";
+  session.Signal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
+  EXPECT_TRUE(Restored(session));
+}
+
 }  // namespace
 }  // namespace zendrivo::e2e
