@@ -37,10 +37,6 @@ TEST(HostileTest, StormOfResizesEndsWithACorrectPicture) {
   EXPECT_TRUE(Restored(session));
 }
 
-// Random bytes hold every control character, broken UTF-8 and C1 codes,
-// but no ESC, so no key among them ends the clock. They are sent in
-// pieces: each write waits while the terminal's input is full, until the
-// clock has read some.
 // `size` random bytes, every value but ESC.
 std::string RandomInput(std::mt19937& random, std::size_t size) {
   std::uniform_int_distribution<int> byte(0, 254);
@@ -52,6 +48,10 @@ std::string RandomInput(std::mt19937& random, std::size_t size) {
   return bytes;
 }
 
+// Random bytes hold every control character, broken UTF-8 and C1 codes,
+// but no ESC, so no key among them ends the clock. They are sent in
+// pieces: each write waits while the terminal's input is full, until the
+// clock has read some.
 TEST(HostileTest, MebibyteOfRandomInputChangesNothingUntilEsc) {
   TerminalSession session(ClockStoppedAt(kTime));
   ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
