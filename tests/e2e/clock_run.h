@@ -1,0 +1,49 @@
+// Running the built clock on a pseudo-terminal with its time pinned, and
+// checking what it shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string_view>
+
+#include "expected_picture.h"
+#include "terminal_session.h"
+
+namespace zendrivo::e2e {
+
+// Generous: a state a test waits for comes within a second or two.
+inline constexpr std::chrono::milliseconds kDeadline{10'000};
+
+// Runs the clock on a terminal of the given size, its local time (UTC)
+// starting at `start`, "yyyy-mm-dd hh:mm:ss.f", and running on at the real
+// rate from there.
+SessionOptions ClockAt(std::string_view start, int columns = kPictureColumns,
+                       int rows = kPictureRows);
+
+// The picture's offsets from the top and the left of the window: centred.
+int PictureTop(const ScreenState& screen);
+int PictureLeft(const ScreenState& screen);
+
+// The appearance of the 80 x 25 cells where the picture stands.
+std::string PictureAppearance(const ScreenState& screen);
+
+// Waits until the screen shows one of `pictures`, centred; on failure tells
+// which rows of which layer of the last screen seen differ from the first.
+::testing::AssertionResult WaitsForPicture(TerminalSession& session,
+                                           const std::vector<Picture>& pictures);
+::testing::AssertionResult WaitsForPicture(TerminalSession& session, const Picture& picture);
+
+// Whether the screen shows one of `pictures` now.
+::testing::AssertionResult ShowsOneOf(const ScreenState& screen,
+                                      const std::vector<Picture>& pictures);
+
+// Whether every cell of the window outside the picture is blank in the
+// terminal's default colours.
+::testing::AssertionResult BlankAroundPicture(const ScreenState& screen);
+
+// Whether the terminal is back as before the start: same settings, cursor
+// shown, colours and attributes reset.
+::testing::AssertionResult Restored(const TerminalSession& session);
+
+}  // namespace zendrivo::e2e

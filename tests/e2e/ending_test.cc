@@ -1,0 +1,124 @@
+// The ways the clock ends: Esc, the end of redirected input, signals. Each
+// leaves the terminal as it was before.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "clock_run.h"
+
+namespace zendrivo::e2e {
+namespace {
+
+constexpr char kStart[] = "2024-03-07 12:34:55.6";
+
+// What can be on the screen within the first second or two from kStart.
+const std::vector<Picture>& EarlyPictures() {
+  static const std::vector<Picture> pictures = {ClockPicture("12:34:56", "07.03.2024"),
+                                                ClockPicture("12:34:57", "07.03.2024")};
+  return pictures;
+}
+
+struct WindowSize {
+  int columns;
+  int rows;
+};
+
+void PrintTo(const WindowSize& size, std::ostream* out) {
+  *out << size.columns << "x" << size.rows;
+}
+
+class EscTest : public ::testing::TestWithParam<WindowSize> {};
+
+TEST_P(EscTest, LoneEscEndsLeavingThePictureAndTheCursorUnderIt) {
+  TerminalSession session(ClockAt(kStart, GetParam().columns, GetParam().rows));
+  ASSERT_TRUE(WaitsForPicture(session, EarlyPictures().front()));
+  EXPECT_FALSE(SameSettings(session.Settings(), session.SettingsAtStart()))
+      << "raw while it runs";
+  EXPECT_FALSE(session.Screen().cursor.visible);
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  const ScreenState screen = session.Screen();
+  EXPECT_TRUE(ShowsOneOf(screen, EarlyPictures()));
+  EXPECT_EQ(screen.cursor.row, PictureTop(screen) + 23);
+  EXPECT_EQ(screen.cursor.column, PictureLeft(screen) + 1);
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EscTest,
+                         ::testing::Values(WindowSize{80, 25}, WindowSize{120, 40}),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.columns) + "x" +
+                                  std::to_string(param_info.param.rows);
+                         });
+
+TEST(EscTest, KeysTypedAheadWithEscLastEndAfterOneCompletePicture) {
+  SessionOptions options = ClockAt(kStart);
+  options.queued_input = "abc\x1b";
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), EarlyPictures()));
+  EXPECT_TRUE(Restored(session));
+}
+
+struct InputCase {
+  const char* name;
+  Input input;
+  const char* contents;
+  bool closed;
+};
+
+void PrintTo(const InputCase& param, std::ostream* out) { *out << param.name; }
+
+class RedirectedInputTest : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(RedirectedInputTest, EndsWithStatusZeroAfterOneCompletePicture) {
+  SessionOptions options = ClockAt(kStart);
+  options.input = GetParam().input;
+  options.queued_input = GetParam().contents;
+  options.close_input = GetParam().closed;
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  const ScreenState screen = session.Screen();
+  EXPECT_TRUE(ShowsOneOf(screen, EarlyPictures()));
+  EXPECT_EQ(screen.cursor.row, 23);
+  EXPECT_EQ(screen.cursor.column, 1);
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RedirectedInputTest,
+    ::testing::Values(InputCase{"PipeWithTextThenClosed", Input::kPipe, "abc", true},
+                      InputCase{"DevNull", Input::kDevNull, "", false},
+                      // Left open: the Esc byte, not the end, ends it.
+                      InputCase{"PipeHoldingEsc", Input::kPipe, "\x1b", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(RedirectedInputTest, OpenEmptyPipeKeepsTheClockRunningUntilClosed) {
+  SessionOptions options = ClockAt(kStart);
+  options.input = Input::kPipe;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024")));
+  ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:57", "07.03.2024")));
+  EXPECT_TRUE(session.Running());
+  session.CloseInput();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+}
+
+class SignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
+  TerminalSession session(ClockAt(kStart));
+  ASSERT_TRUE(WaitsForPicture(session, EarlyPictures().front()));
+  session.Signal(GetParam());
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(GetParam()));
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
+
+}  // namespace
+}  // namespace zendrivo::e2e

@@ -1,0 +1,168 @@
+#include "expected_picture.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace zendrivo::e2e {
+
+namespace {
+
+constexpr int kGlyphCount = 11;
+constexpr int kColon = 10;
+constexpr int kGlyphRows = 14;
+
+// The big-digit font, one line per glyph row, the glyphs 0-9 and the colon
+// side by side: '#' a full block, '.' a space.
+constexpr std::array<std::array<std::string_view, kGlyphCount>, kGlyphRows> kFont = {{
+    {"..######..", "...##...", "..#####..", "##########", "......##..", "##########", "...#####..", "##########", "...####...", "...####...", "......"},
+    {".########.", "..###...", ".#######.", "#########.", ".....###..", "##########", "..#######.", "##########", "..######..", "..######..", "......"},
+    {"##......##", ".####...", "##.....##", "......##..", "....####..", "##........", ".##.....##", "........##", ".##....##.", ".##....##.", "......"},
+    {"##......##", "##.##...", "##.....##", ".....##...", "...##.##..", "##........", "##........", ".......##.", "##......##", "##......##", "......"},
+    {"##......##", "...##...", "##.....##", "....##....", "..##..##..", "########..", "##........", "......##..", "##......##", "##......##", "......"},
+    {"##......##", "...##...", "......##.", "...###....", ".##...##..", "#########.", "##........", ".....##...", ".##....##.", ".##.....##", "......"},
+    {"##......##", "...##...", ".....##..", ".....##...", "##....##..", "........##", "########..", "....##....", "..######..", "..########", "......"},
+    {"##......##", "...##...", "....##...", "......###.", "##....##..", "........##", "#########.", "...##.....", "..##..##..", "...#######", "......"},
+    {"##......##", "...##...", "....##...", "........##", "##########", "........##", "##......##", "..##......", ".##....##.", "........##", "..##.."},
+    {"##......##", "...##...", "...##....", "........##", "##########", "........##", "##......##", "..##......", "##......##", "........##", "..##.."},
+    {"##......##", "...##...", "..##.....", "#.......##", "......##..", "##......##", "##......##", "..##......", "##......##", ".......###", "......"},
+    {"##......##", "...##...", ".###.....", "##.....##.", "......##..", "###.....##", ".##....##.", "..##......", ".##....##.", "......###.", "..##.."},
+    {".########.", "########", "#########", ".#######..", "......##..", ".########.", "..######..", "..##......", "..######..", "...#####..", "..##.."},
+    {"..######..", "########", "#########", "..#####...", "......##..", "..######..", "...####...", "..##......", "...####...", ".#####....", "......"},
+}};
+
+constexpr std::string_view kTitle =
+    " Zendrivo              Eine Digitaluhr des Zendrivo-Teams, (c) 2026 ";
+constexpr std::string_view kHint = "Beenden mit Esc-Taste ";
+
+std::string GlyphRow(int glyph, int row) {
+  std::string text(kFont[static_cast<std::size_t>(row)][static_cast<std::size_t>(glyph)]);
+  for (char& c : text) c = c == '.' ? ' ' : '#';
+  return text;
+}
+
+int Digit(char c) {
+  if (c < '0' || c > '9') throw std::invalid_argument("not a digit");
+  return c - '0';
+}
+
+void Put(std::string& row, int column, std::string_view text) {
+  row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+}
+
+// Terminal colours as letters: what a user would call them.
+char ColourLetter(int colour) {
+  switch (colour) {
+    case 1: return 'R';   // red
+    case 4: return 'B';   // blue
+    case 7: return 'g';   // light grey
+    case 15: return 'W';  // bright white
+    case kDefaultColour: return 'd';
+    default: return '?';
+  }
+}
+
+std::string Layers(const std::vector<std::string>& characters,
+                   const std::vector<std::string>& ink, const std::vector<std::string>& paint) {
+  std::string out;
+  const auto layer = [&](const char* name, const std::vector<std::string>& rows) {
+    out += name;
+    out += ":\n";
+    for (const std::string& row : rows) out += row + "\n";
+  };
+  layer("characters", characters);
+  layer("ink", ink);
+  layer("paint", paint);
+  return out;
+}
+
+}  // namespace
+
+Picture ClockPicture(std::string_view time, std::string_view date) {
+  if (time.size() != 8 || date.size() != 10) throw std::invalid_argument("time or date");
+  Picture picture;
+  picture.text.assign(kPictureRows, "#" + std::string(kPictureColumns - 2, ' ') + "#");
+  picture.text[0] = "###" + std::string(kTitle) + std::string(9, '#');
+  picture.text[kPictureRows - 1] = std::string(29, '#') + std::string(kHint) + std::string(29, '#');
+
+  const int digits[6] = {Digit(time[0]), Digit(time[1]), Digit(time[3]),
+                         Digit(time[4]), Digit(time[6]), Digit(time[7])};
+  for (int row = 0; row < kGlyphRows; ++row) {
+    std::string pieces;
+    for (int pair = 0; pair < 3; ++pair) {
+      if (pair > 0) pieces += GlyphRow(kColon, row);
+      pieces += GlyphRow(digits[2 * pair], row) + " " + GlyphRow(digits[2 * pair + 1], row);
+    }
+    Put(picture.text[static_cast<std::size_t>(row + 5)], 4, pieces);
+  }
+  Put(picture.text[21], 32, "Datum: " + std::string(date));
+
+  picture.colours.assign(kPictureRows, "r" + std::string(kPictureColumns - 2, 'b') + "r");
+  picture.colours[0] = "rrr" + std::string(kTitle.size(), 'W') + std::string(9, 'r');
+  picture.colours[kPictureRows - 1] =
+      std::string(29, 'r') + std::string(kHint.size(), 'W') + std::string(29, 'r');
+  return picture;
+}
+
+std::string Appearance(const Picture& picture) {
+  std::vector<std::string> characters;
+  std::vector<std::string> ink;
+  std::vector<std::string> paint;
+  for (std::size_t row = 0; row < picture.text.size(); ++row) {
+    std::string characters_row;
+    std::string ink_row;
+    std::string paint_row;
+    for (std::size_t column = 0; column < picture.text[row].size(); ++column) {
+      const char c = picture.text[row][column];
+      char foreground = '?';
+      char background = '?';
+      switch (picture.colours[row][column]) {
+        case 'b': foreground = 'B'; background = 'g'; break;
+        case 'r': foreground = 'R'; background = 'g'; break;
+        case 'W': foreground = 'W'; background = 'R'; break;
+        default: break;
+      }
+      // A full block is all foreground; a space shows only its background.
+      characters_row.push_back(c == '#' ? ' ' : c);
+      ink_row.push_back(c == '#' || c == ' ' ? '.' : foreground);
+      paint_row.push_back(c == '#' ? foreground : background);
+    }
+    characters.push_back(characters_row);
+    ink.push_back(ink_row);
+    paint.push_back(paint_row);
+  }
+  return Layers(characters, ink, paint);
+}
+
+std::string Appearance(const ScreenState& screen, int top, int left, int rows, int columns) {
+  std::vector<std::string> characters;
+  std::vector<std::string> ink;
+  std::vector<std::string> paint;
+  for (int row = top + 1; row <= top + rows; ++row) {
+    std::string characters_row;
+    std::string ink_row;
+    std::string paint_row;
+    for (int column = left + 1; column <= left + columns; ++column) {
+      if (row > screen.rows || column > screen.columns) {
+        characters_row.push_back('~');
+        ink_row.push_back('~');
+        paint_row.push_back('~');
+        continue;
+      }
+      const Cell& cell = screen.at(row, column);
+      const Style& style = cell.style;
+      const int foreground = style.reverse ? style.background : style.foreground;
+      const int background = style.reverse ? style.foreground : style.background;
+      const bool marked =
+          style.bold || style.underline || style.italic || style.blink || style.strike;
+      characters_row += cell.text;
+      ink_row.push_back(marked ? '!' : cell.text == " " ? '.' : ColourLetter(foreground));
+      paint_row.push_back(ColourLetter(background));
+    }
+    characters.push_back(characters_row);
+    ink.push_back(ink_row);
+    paint.push_back(paint_row);
+  }
+  return Layers(characters, ink, paint);
+}
+
+}  // namespace zendrivo::e2e

@@ -1,0 +1,189 @@
+// A program run on a pseudo-terminal and seen through a terminal emulator.
+//
+// TerminalSession starts a program with `forkpty`-style plumbing: a new
+// session whose controlling terminal is the slave side of a fresh
+// pseudo-terminal of the chosen size, with that terminal on standard output
+// and standard error. Standard input is the same terminal, or a pipe whose
+// write end the session holds, or /dev/null. A reader thread feeds every
+// byte the program writes into libvterm, the emulator, and keeps the
+// emulated screen: its characters, colours, attributes and cursor, exactly
+// as a user's terminal would show them. Answers the emulator gives to the
+// program's queries go back into the terminal's input, as they would from a
+// real terminal.
+//
+// Tests never sleep to see a result: they WaitFor a screen state, with a
+// deadline, and the wait returns as soon as the state is there. Each chunk
+// of output can also be reported, with the instants it arrived, to a hook
+// (for measuring latencies), and the child's pid is at hand.
+//
+// The slave side is closed in this process once the child has it, so a read
+// on the master fails only after the child (the last holder) has gone and
+// every byte it wrote has been read: the end of output is therefore certain
+// before the exit status is reported.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <time.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace zendrivo::e2e {
+
+// A colour as the terminal shows it: a palette index 0-255 (0-7 the ANSI
+// colours, 8-15 their bright forms), or the terminal's default colour.
+inline constexpr int kDefaultColour = -1;
+
+struct Style {
+  int foreground = kDefaultColour;
+  int background = kDefaultColour;
+  bool bold = false;
+  bool underline = false;
+  bool italic = false;
+  bool blink = false;
+  bool reverse = false;
+  bool strike = false;
+  friend bool operator==(const Style&, const Style&) = default;
+};
+
+struct Cell {
+  std::string text = " ";  // the character in UTF-8; an empty cell is a space
+  Style style;
+};
+
+struct Cursor {
+  int row = 1;  // from 1
+  int column = 1;
+  bool visible = true;
+};
+
+// A copy of the emulated screen at one moment.
+struct ScreenState {
+  int rows = 0;
+  int columns = 0;
+  std::vector<Cell> cells;  // row after row
+  Cursor cursor;
+  Style pen;  // what a character written now would get
+
+  // row 1 to rows, column 1 to columns.
+  const Cell& at(int row, int column) const;
+  std::string RowText(int row) const;
+  std::vector<std::string> Text() const;
+};
+
+// How the program ended: by exit with a status, or by a signal.
+struct Ending {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // 0 when it exited
+
+  static Ending Exited(int code) { return Ending{code, 0}; }
+  static Ending KilledBy(int signal) { return Ending{-1, signal}; }
+  friend bool operator==(const Ending&, const Ending&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Ending& ending);
+
+enum class Input {
+  kTerminal,  // the pseudo-terminal, like the screen
+  kPipe,      // a pipe; the session holds its write end
+  kDevNull,
+};
+
+// One piece of output, as read from the terminal.
+struct OutputChunk {
+  std::string_view bytes;
+  timespec monotonic{};  // CLOCK_MONOTONIC when it was read
+  timespec realtime{};   // CLOCK_REALTIME when it was read
+};
+
+struct SessionOptions {
+  std::string program;
+  std::vector<std::string> arguments;
+  int columns = 80;
+  int rows = 25;
+  // "NAME=value" entries, set over the inherited environment (which gets
+  // TERM=xterm-256color unless given here).
+  std::vector<std::string> environment;
+  Input input = Input::kTerminal;
+  // Written to standard input before the program starts: keys typed ahead,
+  // or the contents of the pipe.
+  std::string queued_input;
+  // With Input::kPipe: close the write end once the queued input is in.
+  bool close_input = false;
+  // Called on the reader thread for each chunk, before the emulator sees it.
+  std::function<void(const OutputChunk&)> on_output;
+};
+
+class TerminalSession {
+ public:
+  // Starts the program; throws std::system_error if that fails.
+  explicit TerminalSession(SessionOptions options);
+  // Kills the program if it still runs, and reaps it.
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Writes to the program's standard input: the terminal (as typed keys) or
+  // the pipe.
+  void Send(std::string_view bytes);
+  // Closes the pipe's write end: the program sees the end of its input.
+  void CloseInput();
+  // Changes the window size, of the emulator and of the terminal (which
+  // sends SIGWINCH to the program).
+  void Resize(int columns, int rows);
+  void Signal(int signal);
+
+  ScreenState Screen() const;
+  // Waits until `done` holds for the screen, checked now and after each
+  // chunk of output. False when the deadline passes first, or when the
+  // program has ended with all its output seen and `done` still fails.
+  bool WaitFor(const std::function<bool(const ScreenState&)>& done,
+               std::chrono::milliseconds deadline);
+  // The ending, once the program has ended and all its output is seen;
+  // nullopt if the deadline passes first.
+  std::optional<Ending> WaitForExit(std::chrono::milliseconds deadline);
+  bool Running() const;
+
+  // The terminal's settings just before the program started, and now.
+  const termios& SettingsAtStart() const { return settings_at_start_; }
+  termios Settings() const;
+
+ private:
+  struct Emulator;
+
+  void ReadOutput();
+
+  SessionOptions options_;
+  pid_t pid_ = -1;
+  int master_fd_ = -1;
+  int input_fd_ = -1;  // the pipe's write end, or -1
+  termios settings_at_start_{};
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<Emulator> emulator_;  // guarded by mutex_
+  std::uint64_t version_ = 0;           // guarded by mutex_: counts chunks seen
+  bool finished_ = false;               // guarded by mutex_
+  Ending ending_;                       // guarded by mutex_
+  std::thread reader_;
+};
+
+// Whether two sets of terminal settings agree in every mode, control
+// character and speed.
+bool SameSettings(const termios& a, const termios& b);
+// The settings as text, for failure messages.
+std::string Describe(const termios& settings);
+
+}  // namespace zendrivo::e2e
