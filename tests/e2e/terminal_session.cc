@@ -254,6 +254,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   const std::vector<char*> argv = Pointers(argument_texts);
   const std::vector<char*> envp = Pointers(environment_texts);
 
+  clock_gettime(CLOCK_MONOTONIC, &started_);
   pid_ = fork();
   if (pid_ < 0) ThrowErrno("fork");
   if (pid_ == 0) StartChild(slave_fd, stdin_fd, argv[0], argv.data(), envp.data());
@@ -291,8 +292,11 @@ void TerminalSession::ReadOutput() {
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+  timespec reaped{};
+  clock_gettime(CLOCK_MONOTONIC, &reaped);
   {
     const std::lock_guard lock(mutex_);
+    ended_ = reaped;
     ending_ = WIFSIGNALED(status) ? Ending::KilledBy(WTERMSIG(status))
                                   : Ending::Exited(WEXITSTATUS(status));
     finished_ = true;
@@ -374,6 +378,24 @@ termios TerminalSession::Settings() const {
   if (tcgetattr(master_fd_, &settings) != 0) ThrowErrno("tcgetattr");
   return settings;
 }
+
+std::optional<timespec> TerminalSession::Ended() const {
+  const std::lock_guard lock(mutex_);
+  if (!finished_) return std::nullopt;
+  return ended_;
+}
+
+// Answers to queries go nowhere: no program listens.
+ScreenReplay::ScreenReplay(int columns, int rows)
+    : emulator_(std::make_unique<TerminalSession::Emulator>(rows, columns, -1)) {}
+
+ScreenReplay::~ScreenReplay() = default;
+
+void ScreenReplay::Feed(std::string_view bytes) {
+  vterm_input_write(emulator_->terminal, bytes.data(), bytes.size());
+}
+
+ScreenState ScreenReplay::Screen() const { return emulator_->Snapshot(); }
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
