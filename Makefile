@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build release deps clean
+.PHONY: run test build release bench deps clean
 
 run: release
 	./build/release/zendrivo
@@ -9,6 +9,12 @@ run: release
 release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# Measures the release binary, the one `make run` starts.
+bench: release deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
+	./build/bench/zendrivo_bench ./build/release/zendrivo
 
 build: deps
 	cmake --preset dev >/dev/null
