@@ -166,7 +166,11 @@ void Terminal::DrawFrame() {
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
   std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
-  const timespec span = ToTimespec(timeout);
+  // The kernel lets the timer of a poll run late by up to a thousandth of
+  // its timeout (its slack for long waits of ordinary processes: a
+  // millisecond on a wait of a second). Asking for that much less ends the
+  // wait on time; a wait that still ends early is followed by a short one.
+  const timespec span = ToTimespec(timeout - timeout / 1001);
   ppoll(fds.data(), fds.size(), &span, nullptr);
 
   const PendingSignals pending = TakePendingSignals();
