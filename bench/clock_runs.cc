@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 
 #include "process_stats.h"
@@ -128,11 +129,26 @@ Replayed Replay(const std::vector<Chunk>& chunks) {
   return result;
 }
 
+void AwaitPicture(e2e::TerminalSession& session) {
+  if (session.WaitFor(IsCompletePicture, kDeadline)) return;
+  std::ostringstream reason;
+  if (const auto ending = session.WaitForExit(0ms)) {
+    reason << "the program ended with " << *ending << " before a complete picture";
+  } else {
+    reason << "no complete picture within " << kDeadline.count() << " s";
+  }
+  throw std::runtime_error(reason.str());
+}
+
 void EndByEsc(e2e::TerminalSession& session) {
   session.Send("\x1b");
   const auto ending = session.WaitForExit(kDeadline);
   if (!ending) throw std::runtime_error("the clock did not end on Esc");
-  if (*ending != e2e::Ending::Exited(0)) throw std::runtime_error("the clock ended abnormally");
+  if (*ending != e2e::Ending::Exited(0)) {
+    std::ostringstream reason;
+    reason << "the clock ended on Esc with " << *ending;
+    throw std::runtime_error(reason.str());
+  }
 }
 
 }  // namespace
@@ -140,9 +156,7 @@ void EndByEsc(e2e::TerminalSession& session) {
 IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
   Recording recording;
   e2e::TerminalSession session(ClockOptions(program, recording));
-  if (!session.WaitFor(IsCompletePicture, kDeadline)) {
-    throw std::runtime_error("no complete picture");
-  }
+  AwaitPicture(session);
   // The stretch runs from one whole second to another: midway between
   // redraws, so none is cut in two.
   const double start = std::floor(Now(CLOCK_REALTIME)) + 1;
@@ -181,8 +195,7 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
       const e2e::ScreenState& after = replayed.screens[end - 1];
       redraw.least_bytes = LeastRedrawBytes(before, after);
       redraw.full_bytes = FullRedrawBytes(before, after, kRedrawSpans);
-      redraw.lateness_ms =
-          (chunks[k].realtime - HalfSecondMarkBefore(chunks[k].realtime)) * 1e3;
+      redraw.lateness_ms = (chunks[k].realtime - HalfSecondMarkBefore(chunks[k].realtime)) * 1e3;
       run.redraws.push_back(redraw);
       bytes_in_stretch += redraw.bytes;
     }
@@ -195,9 +208,7 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
 StartStopRun MeasureStartStop(const std::string& program) {
   Recording recording;
   e2e::TerminalSession session(ClockOptions(program, recording));
-  if (!session.WaitFor(IsCompletePicture, kDeadline)) {
-    throw std::runtime_error("no complete picture");
-  }
+  AwaitPicture(session);
   const double now = Now(CLOCK_REALTIME);
   const double next_redraw = HalfSecondMarkBefore(now) + 1;
   if (next_redraw - now < kEscClearance) SleepUntilRealtime(next_redraw + 0.01);

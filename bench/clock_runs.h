@@ -26,12 +26,12 @@ struct Redraw {
 
 // An idle stretch of a clock left running with no key pressed.
 struct IdleRun {
-  double seconds = 0;                  // length of the measured stretch
+  double seconds = 0;  // length of the measured stretch
   double cpu_ms_per_minute = 0;
   double wake_ups_per_second = 0;
   double bytes_per_minute = 0;
   double peak_resident_kib = 0;
-  std::vector<Redraw> redraws;         // those within the stretch
+  std::vector<Redraw> redraws;  // those within the stretch
 };
 
 // A clock started, shown, and ended by a lone Esc.

@@ -4,6 +4,7 @@
 //   zendrivo_bench PROGRAM
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -56,6 +57,23 @@ struct Row {
   std::optional<bool> met;  // nullopt: no target, or no measurement
 };
 
+constexpr char kCpu[] = "CPU while idle";
+constexpr char kWakeUps[] = "wake-ups while idle";
+constexpr char kRedrawBytes[] = "bytes per redraw";
+constexpr char kMinuteBytes[] = "bytes per minute";
+constexpr char kLateness[] = "lateness of a redraw after its half-second mark";
+constexpr char kMemory[] = "peak resident memory";
+constexpr char kEsc[] = "lone Esc to exit";
+constexpr char kStart[] = "exec to first picture";
+
+constexpr char kCpuTarget[] = "<= 0.02 % of one core";
+constexpr char kWakeUpsTarget[] = "<= 2 per second";
+constexpr char kRedrawBytesTarget[] = "<= 1.25 x the least possible";
+constexpr char kLatenessTarget[] = "median <= 1 ms, p99 <= 5 ms";
+constexpr char kMemoryTarget[] = "<= 3 MiB";
+constexpr char kEscTarget[] = "<= 60 ms";
+constexpr char kStartTarget[] = "<= 5 ms";
+
 template <typename Run>
 std::string Failure(const Runs<Run>& runs) {
   return "failed: " + (runs.failures.empty() ? std::string("no measurement") : runs.failures[0]);
@@ -70,16 +88,15 @@ std::vector<double> Each(const std::vector<IdleRun>& runs, double IdleRun::*fiel
 std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
   const std::string failure = Failure(runs);
   if (runs.done.empty()) {
-    std::vector<Row> rows;
-    for (const char* figure : {"CPU while idle", "wake-ups while idle", "bytes per redraw",
-                               "bytes per minute", "lateness of a redraw",
-                               "peak resident memory"}) {
-      rows.push_back(Row{figure, failure, "", std::nullopt});
-    }
-    return rows;
+    return {Row{kCpu, failure, kCpuTarget, std::nullopt},
+            Row{kWakeUps, failure, kWakeUpsTarget, std::nullopt},
+            Row{kRedrawBytes, failure, kRedrawBytesTarget, std::nullopt},
+            Row{kMinuteBytes, failure, "", std::nullopt},
+            Row{kLateness, failure, kLatenessTarget, std::nullopt},
+            Row{kMemory, failure, kMemoryTarget, std::nullopt}};
   }
-  const std::string of_runs = std::to_string(runs.done.size()) + " runs of " +
-                              std::to_string(kIdleSeconds) + " s";
+  const std::string of_runs =
+      std::to_string(runs.done.size()) + " runs of " + std::to_string(kIdleSeconds) + " s";
 
   const double cpu = Median(Each(runs.done, &IdleRun::cpu_ms_per_minute));
   const double share = cpu / 60'000 * 100;
@@ -106,27 +123,26 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
   const std::string of_redraws = std::to_string(bytes.size()) + " redraws";
 
   std::vector<Row> rows;
-  rows.push_back(Row{"CPU while idle",
+  rows.push_back(Row{kCpu,
                      Format("%.2f ms per minute", cpu) + " = " + Format("%.4f %%", share) +
                          " of one core (median of " + of_runs + ")",
-                     "<= 0.02 % of one core", share <= 0.02});
-  rows.push_back(Row{"wake-ups while idle",
-                     Format("%.2f per second", wake_ups) + " (median of " + of_runs + ")",
-                     "<= 2 per second", wake_ups <= 2});
+                     kCpuTarget, share <= 0.02});
+  rows.push_back(Row{kWakeUps, Format("%.2f per second", wake_ups) + " (median of " + of_runs + ")",
+                     kWakeUpsTarget, wake_ups <= 2});
   if (bytes.empty()) {
-    for (const char* figure : {"bytes per redraw", "bytes per minute", "lateness of a redraw"}) {
-      rows.push_back(Row{figure, "failed: no redraw seen", "", std::nullopt});
-    }
+    const std::string none = "failed: no redraw seen";
+    rows.push_back(Row{kRedrawBytes, none, kRedrawBytesTarget, std::nullopt});
+    rows.push_back(Row{kMinuteBytes, none, "", std::nullopt});
+    rows.push_back(Row{kLateness, none, kLatenessTarget, std::nullopt});
   } else {
     const double worst_ratio = Maximum(ratio);
-    rows.push_back(Row{"bytes per redraw",
+    rows.push_back(Row{kRedrawBytes,
                        Format("%.0f", Median(bytes)) + "; least possible " +
-                           Format("%.0f", Median(least)) + ", " +
-                           Format("%.2f x", Median(ratio)) + " (at most " +
-                           Format("%.2f x", worst_ratio) + "); written in full " +
+                           Format("%.0f", Median(least)) + ", " + Format("%.2f x", Median(ratio)) +
+                           " (at most " + Format("%.2f x", worst_ratio) + "); written in full " +
                            Format("%.0f", Median(full)) + " (medians of " + of_redraws + ")",
-                       "<= 1.25 x the least possible", worst_ratio <= 1.25});
-    rows.push_back(Row{"bytes per minute",
+                       kRedrawBytesTarget, worst_ratio <= 1.25});
+    rows.push_back(Row{kMinuteBytes,
                        Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
                            "; least possible " + Format("%.0f", Median(least_per_minute)) +
                            "; written in full " + Format("%.0f", Median(full_per_minute)) +
@@ -134,23 +150,23 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
                        "", std::nullopt});
     const double late_median = Median(lateness);
     const double late_p99 = Percentile(lateness, 0.99);
-    rows.push_back(Row{"lateness of a redraw after its half-second mark",
+    rows.push_back(Row{kLateness,
                        "median " + Format("%.3f ms", late_median) + ", p99 " +
                            Format("%.3f ms", late_p99) + ", max " +
                            Format("%.3f ms", Maximum(lateness)) + " (over " + of_redraws + ")",
-                       "median <= 1 ms, p99 <= 5 ms", late_median <= 1 && late_p99 <= 5});
+                       kLatenessTarget, late_median <= 1 && late_p99 <= 5});
   }
-  rows.push_back(Row{"peak resident memory",
+  rows.push_back(Row{kMemory,
                      Format("%.2f MiB", peak_mib) + " (VmHWM, median of " +
                          std::to_string(runs.done.size()) + " runs)",
-                     "<= 3 MiB", peak_mib <= 3});
+                     kMemoryTarget, peak_mib <= 3});
   return rows;
 }
 
 std::vector<Row> StartStopRows(const Runs<StartStopRun>& runs) {
   if (runs.done.empty()) {
-    return {Row{"lone Esc to exit", Failure(runs), "", std::nullopt},
-            Row{"exec to first picture", Failure(runs), "", std::nullopt}};
+    return {Row{kEsc, Failure(runs), kEscTarget, std::nullopt},
+            Row{kStart, Failure(runs), kStartTarget, std::nullopt}};
   }
   std::vector<double> esc, start;
   for (const StartStopRun& run : runs.done) {
@@ -161,13 +177,25 @@ std::vector<Row> StartStopRows(const Runs<StartStopRun>& runs) {
   const auto spread = [](const std::vector<double>& values) {
     return Format("%.2f", Percentile(values, 0)) + " to " + Format("%.2f ms", Maximum(values));
   };
-  return {Row{"lone Esc to exit",
-              Format("%.2f ms", Median(esc)) + " (median" + of_runs + "; " + spread(esc) + ")",
-              "<= 60 ms", Median(esc) <= 60},
-          Row{"exec to first picture",
-              Format("%.2f ms", Median(start)) + " (median" + of_runs + "; " + spread(start) +
-                  ")",
-              "<= 5 ms", Median(start) <= 5}};
+  return {
+      Row{kEsc, Format("%.2f ms", Median(esc)) + " (median" + of_runs + "; " + spread(esc) + ")",
+          kEscTarget, Median(esc) <= 60},
+      Row{kStart,
+          Format("%.2f ms", Median(start)) + " (median" + of_runs + "; " + spread(start) + ")",
+          kStartTarget, Median(start) <= 5}};
+}
+
+// Each distinct reason once, with how many runs it ended.
+void PrintFailures(const char* what, int attempted, const std::vector<std::string>& failures) {
+  if (failures.empty()) return;
+  std::printf("\n%zu of %d %s failed:\n", failures.size(), attempted, what);
+  std::vector<std::string> seen;
+  for (const std::string& failure : failures) {
+    if (std::find(seen.begin(), seen.end(), failure) != seen.end()) continue;
+    seen.push_back(failure);
+    const auto count = std::count(failures.begin(), failures.end(), failure);
+    std::printf("- %s (%td)\n", failure.c_str(), count);
+  }
 }
 
 std::string Today() {
@@ -200,8 +228,7 @@ int main(int argc, char** argv) {
   Runs<IdleRun> idle_runs;
   for (auto& part : idle_parts) {
     idle_runs.done.insert(idle_runs.done.end(), part.done.begin(), part.done.end());
-    idle_runs.failures.insert(idle_runs.failures.end(), part.failures.begin(),
-                              part.failures.end());
+    idle_runs.failures.insert(idle_runs.failures.end(), part.failures.begin(), part.failures.end());
   }
 
   std::fprintf(stderr, "%d starts and ends...\n", kStartStopRuns);
@@ -218,13 +245,13 @@ int main(int argc, char** argv) {
   std::printf("Machine: %s\n\n", DescribeMachine().c_str());
   std::printf("| figure | measured | target | met |\n|---|---|---|---|\n");
   for (const Row& row : rows) {
-    const char* met = !row.met ? "" : *row.met ? "yes" : "no";
+    const char* met = row.met              ? (*row.met ? "yes" : "no")
+                      : row.target.empty() ? ""
+                                           : "not measured";
     std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.measured.c_str(),
                 row.target.c_str(), met);
   }
-  for (const auto& failure : idle_runs.failures) std::printf("\nAn idle run failed: %s\n", failure.c_str());
-  for (const auto& failure : start_stop_runs.failures) {
-    std::printf("\nA start and end failed: %s\n", failure.c_str());
-  }
+  PrintFailures("idle runs", kIdleInstances, idle_runs.failures);
+  PrintFailures("starts and ends", kStartStopRuns, start_stop_runs.failures);
   return 0;
 }

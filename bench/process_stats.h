@@ -10,9 +10,9 @@
 namespace zendrivo::bench {
 
 struct ProcessSample {
-  std::uint64_t cpu_nanoseconds = 0;         // time on a CPU, from the scheduler
-  std::uint64_t voluntary_switches = 0;      // times it gave up the CPU: its sleeps
-  std::uint64_t peak_resident_kib = 0;       // VmHWM
+  std::uint64_t cpu_nanoseconds = 0;     // time on a CPU, from the scheduler
+  std::uint64_t voluntary_switches = 0;  // times it gave up the CPU: its sleeps
+  std::uint64_t peak_resident_kib = 0;   // VmHWM
 };
 
 // Reads /proc/PID/schedstat and /proc/PID/status; nullopt if either cannot

@@ -18,12 +18,11 @@ std::size_t DigitCount(int value) {
 // The length of the parameter that sets a colour; `base` is 30 for the
 // foreground, 40 for the background.
 std::size_t ColourParameterBytes(int colour, int base) {
-  if (colour == e2e::kDefaultColour || colour < 8) return 2;          // 39, 3n
-  if (colour < 16) return base == 30 ? 2 : 3;                         // 9n, 10n
-  if (colour < 256) return 5 + DigitCount(colour);                    // 38;5;n
-  const int rgb = colour - 256;                                       // 38;2;r;g;b
-  return 5 + DigitCount(rgb >> 16) + 1 + DigitCount((rgb >> 8) & 0xff) + 1 +
-         DigitCount(rgb & 0xff);
+  if (colour == e2e::kDefaultColour || colour < 8) return 2;  // 39, 3n
+  if (colour < 16) return base == 30 ? 2 : 3;                 // 9n, 10n
+  if (colour < 256) return 5 + DigitCount(colour);            // 38;5;n
+  const int rgb = colour - 256;                               // 38;2;r;g;b
+  return 5 + DigitCount(rgb >> 16) + 1 + DigitCount((rgb >> 8) & 0xff) + 1 + DigitCount(rgb & 0xff);
 }
 
 // The parameters that set each part of a style, from any other value of
@@ -37,9 +36,12 @@ std::vector<std::size_t> ChangedParameters(const e2e::Style& from, const e2e::St
     lengths.push_back(ColourParameterBytes(to.background, 40));
   }
   // Each attribute: one digit to set it, "2" and that digit to clear it.
-  for (const auto& [was, is] : {std::pair{from.bold, to.bold}, {from.underline, to.underline},
-                               {from.italic, to.italic}, {from.blink, to.blink},
-                               {from.reverse, to.reverse}, {from.strike, to.strike}}) {
+  for (const auto& [was, is] : {std::pair{from.bold, to.bold},
+                                {from.underline, to.underline},
+                                {from.italic, to.italic},
+                                {from.blink, to.blink},
+                                {from.reverse, to.reverse},
+                                {from.strike, to.strike}}) {
     if (was != is) lengths.push_back(is ? 1 : 2);
   }
   return lengths;
