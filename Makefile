@@ -1,7 +1,8 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test build release bench deps clean
+.PHONY: run test build release bench deps install package picture check-package clean
 
 run: release
 	./build/release/zendrivo
@@ -22,6 +23,23 @@ build: deps
 
 test: build
 	ctest --preset dev -j $(JOBS)
+
+# zendrivo in $(PREFIX)/bin, its manual page in $(PREFIX)/share/man/man1;
+# DESTDIR stages the files under another root.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# The Debian package, build/release/zendrivo_<version>_<arch>.deb.
+package: release
+	cmake --build --preset release --target package
+
+# Builds the package, installs it into a scratch root and removes it again.
+check-package:
+	sh tools/check-package.sh
+
+# Draws docs/zendrivo.svg from the clock's own picture.
+picture: release
+	cmake --build --preset release --target picture
 
 deps:
 	@sh tools/test-deps.sh

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "clock/clock_loop.h"
+#include "console/capabilities.h"
 #include "console/clock_services.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -19,9 +20,12 @@ int main() {
     console::SystemTimeSource time_source;
     console::ClockServices clock(time_source);
     console::Keyboard keyboard(STDIN_FILENO);
-    console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO);
+    console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO,
+                               console::DetectCapabilities(console::ProcessEnvironment()));
     clock::RunClock(screen, clock, keyboard, terminal);
     terminal.Finish(screen);
+    // A vanished terminal is no normal end, whichever side noticed it.
+    if (keyboard.HungUp()) return 1;
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.
     return 1;

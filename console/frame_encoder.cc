@@ -1,25 +1,42 @@
 #include "console/frame_encoder.h"
 
 #include <charconv>
+#include <string_view>
 
 namespace zendrivo::console {
 
 namespace {
 
-// A cell's character and colours as the terminal shows them.
+constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";  // U+2588 in UTF-8
+
+// A cell's character and attributes as the terminal shows them.
 struct Look {
-  char character;
+  char character;  // printable ASCII, or 0 for kBlockGlyph
   Pen pen;
+
+  std::size_t size() const { return character == 0 ? kBlockGlyph.size() : 1; }
+  void AppendTo(std::string& out) const {
+    if (character == 0) {
+      out += kBlockGlyph;
+    } else {
+      out.push_back(character);
+    }
+  }
 };
 
-Look LookOf(const Cell& cell) {
-  const auto foreground = static_cast<std::uint8_t>(cell.attribute & 0x0f);
-  const auto background = static_cast<std::uint8_t>((cell.attribute >> 4) & 0x07);
+Look LookOf(const Cell& cell, const Capabilities& capabilities) {
+  const bool colours = capabilities.colours != ColourDepth::kNone;
+  const auto foreground = static_cast<std::uint8_t>(colours ? cell.attribute & 0x0f : 0);
+  const auto background = static_cast<std::uint8_t>(colours ? (cell.attribute >> 4) & 0x07 : 0);
   const bool blink = (cell.attribute & 0x80) != 0;
-  if (cell.character == kFullBlock) return Look{' ', Pen{foreground, foreground, blink}};
+  if (cell.character == kFullBlock) {
+    if (blink && capabilities.utf8) return Look{0, Pen{foreground, background, true, false}};
+    if (!colours) return Look{' ', Pen{0, 0, blink, true}};
+    return Look{' ', Pen{foreground, foreground, blink, false}};
+  }
   const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
   return Look{printable ? static_cast<char>(cell.character) : '?',
-              Pen{foreground, background, blink}};
+              Pen{foreground, background, blink, false}};
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
@@ -63,19 +80,46 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
   column_ = column;
 }
 
+void FrameEncoder::AppendColour(bool foreground, std::uint8_t pc, bool& first,
+                                std::string& out) const {
+  switch (capabilities_.colours) {
+    case ColourDepth::kNone:
+      return;
+    case ColourDepth::kAnsi16:
+      AppendParameter((foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc), first, out);
+      return;
+    case ColourDepth::kPalette256:
+      AppendParameter(foreground ? 38 : 48, first, out);
+      AppendParameter(5, first, out);
+      AppendParameter(NearestPaletteEntry(kPcColours[pc & 15]), first, out);
+      return;
+    case ColourDepth::kTrueColour: {
+      const Rgb rgb = kPcColours[pc & 15];
+      AppendParameter(foreground ? 38 : 48, first, out);
+      AppendParameter(2, first, out);
+      AppendParameter(rgb.red, first, out);
+      AppendParameter(rgb.green, first, out);
+      AppendParameter(rgb.blue, first, out);
+      return;
+    }
+  }
+}
+
 void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (pen_known_ && pen == pen_) return;
+  // A VT100 knows no SGR 25 or 27: without colours, an attribute is turned
+  // off by a reset, at the cost of a byte at most.
+  const bool turns_off = (pen_.blink && !pen.blink) || (pen_.reverse && !pen.reverse);
+  const bool reset =
+      !pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off);
   out += "\x1b[";
   bool first = true;
-  if (!pen_known_) AppendParameter(0, first, out);
-  if (!pen_known_ || pen.foreground != pen_.foreground) {
-    AppendParameter((pen.foreground & 8 ? 90 : 30) + AnsiColour(pen.foreground), first, out);
-  }
-  if (!pen_known_ || pen.background != pen_.background) {
-    AppendParameter((pen.background & 8 ? 100 : 40) + AnsiColour(pen.background), first, out);
-  }
-  if (pen_known_ ? pen.blink != pen_.blink : pen.blink) {
-    AppendParameter(pen.blink ? 5 : 25, first, out);
+  if (reset) AppendParameter(0, first, out);
+  if (reset || pen.foreground != pen_.foreground) AppendColour(true, pen.foreground, first, out);
+  if (reset || pen.background != pen_.background) AppendColour(false, pen.background, first, out);
+  if (reset ? pen.blink : pen.blink != pen_.blink) AppendParameter(pen.blink ? 5 : 25, first, out);
+  if (reset ? pen.reverse : pen.reverse != pen_.reverse) {
+    AppendParameter(pen.reverse ? 7 : 27, first, out);
   }
   out.push_back('m');
   pen_ = pen;
@@ -91,21 +135,25 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
       if (shown != nullptr && (*shown)[index] == next[index]) continue;
       const int window_column = placement.left + column;
-      const Look look = LookOf(next[index]);
+      const Look look = LookOf(next[index], capabilities_);
 
       if (row_ == window_row && column_ < window_column && pen_known_) {
-        // A short gap of unchanged cells in the current colours is cheaper
-        // to write again than to jump over.
+        // A short gap of unchanged cells in the current attributes is
+        // cheaper to write again than to jump over.
         const int gap = window_column - column_;
         const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
-        bool rewrite = static_cast<std::size_t>(gap) < jump_cost;
+        const auto gap_look = [&](int k) {
+          return LookOf(next[index - static_cast<std::size_t>(gap - k)], capabilities_);
+        };
+        std::size_t rewrite_cost = 0;
+        bool rewrite = true;
         for (int k = 0; rewrite && k < gap; ++k) {
-          rewrite = LookOf(next[index - static_cast<std::size_t>(gap - k)]).pen == pen_;
+          const Look unchanged = gap_look(k);
+          rewrite_cost += unchanged.size();
+          rewrite = unchanged.pen == pen_ && rewrite_cost < jump_cost;
         }
         if (rewrite) {
-          for (int k = 0; k < gap; ++k) {
-            out.push_back(LookOf(next[index - static_cast<std::size_t>(gap - k)]).character);
-          }
+          for (int k = 0; k < gap; ++k) gap_look(k).AppendTo(out);
         } else {
           out += "\x1b[";
           if (gap > 1) AppendNumber(gap, out);
@@ -115,7 +163,7 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       }
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
-      out.push_back(look.character);
+      look.AppendTo(out);
       // Autowrap is off, so a write into the window's last column leaves
       // the cursor there; other terminals differ, so forget it.
       column_ = window_column < placement.columns ? window_column + 1 : 0;

@@ -1,22 +1,31 @@
 // Turns changes of the cell buffer into terminal bytes, as a pure function
-// of what the terminal shows and what it should show.
+// of what the terminal shows, what it should show and what it can show.
 //
 // Only changed cells are written. The cursor is moved only where the next
 // changed cell is not where the last write left it, by the shortest of a
 // forward move, a rewrite of a short gap and an absolute move. A colour
 // sequence is sent only where the colours differ from the cell written
-// before. A full block is sent as a space whose background is the block's
-// colour: seamless in every font, and plain ASCII. Any other character
-// outside printable ASCII is shown as '?', so no control byte ever reaches
-// the terminal from the buffer.
+// before, and the first one resets everything, so the picture never depends
+// on the terminal's default colours.
 //
-// PC colour numbers are not ANSI numbers: PC 1 (blue) is ANSI 4, PC 4 (red)
-// ANSI 1; PC 8-15 are the bright ANSI colours.
+// Characters: a full block is sent as a space whose background is the
+// block's colour: seamless in every font, and plain ASCII. A blinking block
+// cannot be a space, since blinking hides only the foreground: in a UTF-8
+// locale it is U+2588 in the block's colour. Any other character outside
+// printable ASCII is shown as '?', so no control byte ever reaches the
+// terminal from the buffer.
+//
+// Colours by depth: with 16 colours PC 1 (blue) is ANSI 4, PC 4 (red) ANSI 1
+// and PC 8-15 are the bright ANSI colours; with 256 the nearest palette
+// entry; with 24 bits the PC colour's RGB. Without colours no colour is
+// sent: blocks are reverse-video spaces, and only what a VT100 knows is
+// used. A blinking foreground blinks (SGR 5) at every depth.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "console/capabilities.h"
 #include "console/screen.h"
 
 namespace zendrivo::console {
@@ -28,16 +37,19 @@ struct Placement {
   int columns = kColumns;  // the window's width
 };
 
-// The colours of one terminal cell as the encoder sends them.
+// The attributes of one terminal cell as the encoder sends them.
 struct Pen {
-  std::uint8_t foreground = 7;  // PC colour 0-15
+  std::uint8_t foreground = 7;  // PC colour 0-15; 0 without colours
   std::uint8_t background = 0;  // PC colour 0-15 (a block's colour may be bright)
   bool blink = false;
+  bool reverse = false;  // only without colours
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
 class FrameEncoder {
  public:
+  explicit FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {}
+
   // Appends to `out` the bytes that turn the terminal from showing `shown`
   // into showing `next`; with `shown` null, every cell is written.
   void Encode(const Cells* shown, const Cells& next, const Placement& placement,
@@ -50,7 +62,9 @@ class FrameEncoder {
 
  private:
   void SetPen(const Pen& pen, std::string& out);
+  void AppendColour(bool foreground, std::uint8_t pc, bool& first, std::string& out) const;
 
+  Capabilities capabilities_;
   int row_ = 0;  // 0: unknown
   int column_ = 0;
   Pen pen_;

@@ -25,6 +25,9 @@ class Keyboard final : public KeySource {
 
   std::string PollKey() override;
   bool Ended() const override { return ended_; }
+  // True when the input ended because the terminal went away, not because a
+  // redirected input came to its end.
+  bool HungUp() const { return ended_ && is_terminal_; }
   std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override;
 
   int fd() const { return fd_; }

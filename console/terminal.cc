@@ -37,8 +37,11 @@ timespec ToTimespec(std::chrono::nanoseconds span) {
 
 }  // namespace
 
-Terminal::Terminal(int in_fd, int out_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), out_is_terminal_(isatty(out_fd) == 1) {
+Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      out_is_terminal_(isatty(out_fd) == 1),
+      encoder_(capabilities) {
   termios settings{};
   if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();

@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/capabilities.h"
 #include "console/display.h"
 #include "console/frame_encoder.h"
 #include "console/screen.h"
@@ -36,9 +37,9 @@ class TerminalGone : public std::runtime_error {
 
 class Terminal final : public Display {
  public:
-  // Takes over `in_fd` (the keyboard) and `out_fd` (the screen). Signal
-  // handlers must be installed already.
-  Terminal(int in_fd, int out_fd);
+  // Takes over `in_fd` (the keyboard) and `out_fd` (the screen), which
+  // shows what `capabilities` say. Signal handlers must be installed already.
+  Terminal(int in_fd, int out_fd, Capabilities capabilities);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;

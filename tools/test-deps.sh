@@ -2,7 +2,9 @@
 # Makes sure the Debian packages the tests need are there: installs them
 # when run as root, otherwise names them.
 set -eu
-needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime"
+# libvterm-dev, pkg-config, faketime: the end-to-end tests.
+# dpkg-dev, groff-base and man-db: building and checking the Debian package.
+needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime dpkg-dev groff-base man-db"
 missing=""
 for package in $needed; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -47,6 +47,9 @@ SessionOptions ClockAt(std::string_view start, int columns, int rows) {
   options.rows = rows;
   options.environment = {
       "TZ=UTC",
+      // Colours as an xterm without a truecolor claim shows them.
+      "TERM=xterm-256color",
+      "COLORTERM=",
       "LD_PRELOAD=" FAKETIME_LIBRARY,
       "FAKETIME=@" + std::string(start),
       // Only the wall clock is pinned; the Esc timeout runs on real time.

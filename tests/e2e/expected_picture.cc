@@ -49,13 +49,16 @@ void Put(std::string& row, int column, std::string_view text) {
   row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
 }
 
-// Terminal colours as letters: what a user would call them.
+// Terminal colours as letters: what a user would call them, whether sent as
+// one of the 16 ANSI colours, the nearest 256-colour palette entry or RGB.
+constexpr int Rgb(int rgb) { return 256 + rgb; }
+
 char ColourLetter(int colour) {
   switch (colour) {
-    case 1: return 'R';   // red
-    case 4: return 'B';   // blue
-    case 7: return 'g';   // light grey
-    case 15: return 'W';  // bright white
+    case 1: case 124: case Rgb(0xaa0000): return 'R';   // red
+    case 4: case 19: case Rgb(0x0000aa): return 'B';    // blue
+    case 7: case 248: case Rgb(0xaaaaaa): return 'g';   // light grey
+    case 15: case 231: case Rgb(0xffffff): return 'W';  // bright white
     case kDefaultColour: return 'd';
     default: return '?';
   }

@@ -1,6 +1,7 @@
 #include "terminal_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -149,6 +150,9 @@ struct TerminalSession::Emulator {
     const auto* self = static_cast<Emulator*>(user);
     std::string_view rest(bytes, length);
     while (!rest.empty()) {
+      // An answer nobody reads must not stall the reader thread.
+      pollfd entry{self->answer_fd_, POLLOUT, 0};
+      if (poll(&entry, 1, 0) != 1 || !(entry.revents & POLLOUT)) return;
       const ssize_t written = write(self->answer_fd_, rest.data(), rest.size());
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) return;  // nobody listens any more

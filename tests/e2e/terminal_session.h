@@ -115,8 +115,9 @@ struct SessionOptions {
   // TERM=xterm-256color unless given here).
   std::vector<std::string> environment;
   Input input = Input::kTerminal;
-  // Written to standard input before the program starts: keys typed ahead,
-  // or the contents of the pipe.
+  // Written to standard input before the program starts: keys typed ahead
+  // (a few, as the terminal echoes them until the program turns echo off),
+  // or the contents of the pipe (up to the pipe's capacity).
   std::string queued_input;
   // With Input::kPipe: close the write end once the queued input is in.
   bool close_input = false;

@@ -1,5 +1,5 @@
 // Windows of other sizes than 80 x 25: the picture centred in a larger one,
-// and resizes while the clock runs.
+// a notice in a smaller one, and resizes while the clock runs.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,22 @@ const std::vector<Picture>& SomePicture() {
   return pictures;
 }
 
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The window holds the notice and nothing else.
+bool ShowsNotice(const ScreenState& screen) {
+  std::vector<std::string> lines;
+  for (const std::string& row : screen.Text()) {
+    if (!Trimmed(row).empty()) lines.push_back(Trimmed(row));
+  }
+  return lines ==
+         std::vector<std::string>{"Das Fenster ist zu klein:", "mindestens 80 x 25 Zeichen."};
+}
+
 TEST(WindowTest, LargerWindowShowsThePictureCentred) {
   TerminalSession session(ClockAt(kStart, 120, 40));
   ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024")));
@@ -27,6 +43,18 @@ TEST(WindowTest, LargerWindowShowsThePictureCentred) {
   EXPECT_EQ(PictureTop(screen), 7);
   EXPECT_EQ(PictureLeft(screen), 20);
   EXPECT_TRUE(BlankAroundPicture(screen));
+}
+
+TEST(WindowTest, SmallerWindowShowsANoticeUntilItIsLargeEnough) {
+  TerminalSession session(ClockAt(kStart, 60, 20));
+  ASSERT_TRUE(session.WaitFor(ShowsNotice, kDeadline))
+      << ::testing::PrintToString(session.Screen().Text());
+  session.Resize(80, 25);
+  ASSERT_TRUE(WaitsForPicture(session, SomePicture()));
+  session.Resize(79, 25);
+  ASSERT_TRUE(session.WaitFor(ShowsNotice, kDeadline))
+      << ::testing::PrintToString(session.Screen().Text());
+  EXPECT_TRUE(session.Running());
 }
 
 TEST(WindowTest, ResizeToLargerAndBackKeepsACorrectPicture) {

@@ -1,0 +1,96 @@
+#include "console/capabilities.h"
+
+#include <cstdlib>
+
+namespace zendrivo::console {
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool HasNoColours(std::string_view term) {
+  return term.empty() || term == "dumb" ||
+         (term.size() > 2 && term.substr(0, 2) == "vt" && IsDigit(term[2]));
+}
+
+// "en_US.UTF-8@euro" has the character set "UTF-8"; a name without a dot
+// ("UTF-8", as some systems set LC_CTYPE) is taken as one.
+bool IsUtf8Locale(std::string_view locale) {
+  if (const auto dot = locale.find('.'); dot != std::string_view::npos) {
+    locale.remove_prefix(dot + 1);
+  }
+  locale = locale.substr(0, locale.find('@'));
+  std::string_view::size_type letters = 0;
+  constexpr std::string_view kUtf8 = "utf8";
+  for (const char c : locale) {
+    if (c == '-' || c == '_') continue;
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (letters >= kUtf8.size() || lower != kUtf8[letters]) return false;
+    ++letters;
+  }
+  return letters == kUtf8.size();
+}
+
+std::string_view Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string_view(value) : std::string_view();
+}
+
+int Square(int value) { return value * value; }
+
+}  // namespace
+
+Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
+  Capabilities capabilities;
+  if (HasNoColours(environment.term)) {
+    capabilities.colours = ColourDepth::kNone;
+  } else if (environment.colorterm == "truecolor" || environment.colorterm == "24bit") {
+    capabilities.colours = ColourDepth::kTrueColour;
+  } else if (EndsWith(environment.term, "256color")) {
+    capabilities.colours = ColourDepth::kPalette256;
+  }
+  std::string_view locale = environment.lc_all;
+  if (locale.empty()) locale = environment.lc_ctype;
+  if (locale.empty()) locale = environment.lang;
+  capabilities.utf8 = IsUtf8Locale(locale);
+  return capabilities;
+}
+
+TerminalEnvironment ProcessEnvironment() {
+  return TerminalEnvironment{Variable("TERM"), Variable("COLORTERM"), Variable("LC_ALL"),
+                             Variable("LC_CTYPE"), Variable("LANG")};
+}
+
+int NearestPaletteEntry(Rgb colour) {
+  // The cube's six levels per channel, and a grey ramp of 24 steps from 8.
+  constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
+  const auto nearest_level = [&](int value) {
+    int best = 0;
+    for (int k = 1; k < 6; ++k) {
+      if (Square(value - kLevels[k]) < Square(value - kLevels[best])) best = k;
+    }
+    return best;
+  };
+  const int red = nearest_level(colour.red);
+  const int green = nearest_level(colour.green);
+  const int blue = nearest_level(colour.blue);
+  const int cube_distance = Square(colour.red - kLevels[red]) +
+                            Square(colour.green - kLevels[green]) +
+                            Square(colour.blue - kLevels[blue]);
+
+  const int mean = (colour.red + colour.green + colour.blue) / 3;
+  int step = (mean - 8 + 5) / 10;
+  step = step < 0 ? 0 : step > 23 ? 23 : step;
+  const int grey = 8 + 10 * step;
+  const int grey_distance =
+      Square(colour.red - grey) + Square(colour.green - grey) + Square(colour.blue - grey);
+
+  if (grey_distance < cube_distance) return 232 + step;
+  return 16 + 36 * red + 6 * green + blue;
+}
+
+}  // namespace zendrivo::console

@@ -1,0 +1,65 @@
+// What the terminal can show, decided once at start-up from the environment
+// the way terminal programs conventionally do, as a pure function of the
+// environment's strings.
+//
+// Colour depth:
+// - TERM empty, "dumb" or a DEC VT ("vt100", "vt220", ...): no colours.
+// - otherwise COLORTERM "truecolor" or "24bit": 24-bit colour, so the PC
+//   colours are sent as their exact RGB values;
+// - otherwise a TERM ending in "256color": the 256-colour palette, so each
+//   PC colour becomes its nearest entry of the 6x6x6 cube or the grey ramp
+//   (entries 16-255; 0-15 are whatever the user's theme makes them);
+// - otherwise the 16 ANSI colours.
+//
+// UTF-8: the locale's character set, from the first of LC_ALL, LC_CTYPE and
+// LANG that is set and not empty, as the C library chooses it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zendrivo::console {
+
+enum class ColourDepth { kNone, kAnsi16, kPalette256, kTrueColour };
+
+struct Capabilities {
+  ColourDepth colours = ColourDepth::kAnsi16;
+  bool utf8 = false;
+  friend bool operator==(const Capabilities&, const Capabilities&) = default;
+};
+
+// The environment variables the decision reads; unset is empty.
+struct TerminalEnvironment {
+  std::string_view term = {};
+  std::string_view colorterm = {};
+  std::string_view lc_all = {};
+  std::string_view lc_ctype = {};
+  std::string_view lang = {};
+};
+
+Capabilities DetectCapabilities(const TerminalEnvironment& environment);
+
+// The process's own environment. The views point into it: use them before
+// the environment changes.
+TerminalEnvironment ProcessEnvironment();
+
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The 16 colours of the PC text screen, by PC colour number.
+inline constexpr std::array<Rgb, 16> kPcColours = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xaa}, {0x00, 0xaa, 0x00}, {0x00, 0xaa, 0xaa},
+    {0xaa, 0x00, 0x00}, {0xaa, 0x00, 0xaa}, {0xaa, 0x55, 0x00}, {0xaa, 0xaa, 0xaa},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xff}, {0x55, 0xff, 0x55}, {0x55, 0xff, 0xff},
+    {0xff, 0x55, 0x55}, {0xff, 0x55, 0xff}, {0xff, 0xff, 0x55}, {0xff, 0xff, 0xff},
+}};
+
+// The entry 16-255 of the 256-colour palette nearest to `colour`.
+int NearestPaletteEntry(Rgb colour);
+
+}  // namespace zendrivo::console

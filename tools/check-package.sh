@@ -1,0 +1,93 @@
+#!/bin/sh
+# Builds the Debian package, installs it into a scratch root, checks that
+# its files are there, the manual page formats and the program draws its
+# picture, then removes it and checks that nothing is left behind.
+set -eu
+cd "$(dirname "$0")/.."
+
+fail() {
+  echo "check-package: $*" >&2
+  exit 1
+}
+
+sh tools/test-deps.sh
+rm -f build/release/zendrivo_*.deb
+make package >/dev/null
+set -- build/release/zendrivo_*.deb
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "no package was built"; fi
+deb=$1
+echo "Checking $deb"
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = zendrivo ] || fail "package name"
+[ -n "$(field Maintainer)" ] || fail "no maintainer"
+[ "$(field Section)" = utils ] || fail "section"
+depends=$(field Depends)
+for library in libc6 libstdc++6; do
+  echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
+done
+[ "$(dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | wc -l)" -eq 0 ] ||
+  fail "files not owned by root"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates"
+: >"$admin/status"
+# dpkg looks for its helpers on PATH; a user's PATH may lack the sbin ones.
+PATH=$PATH:/usr/local/sbin:/usr/sbin:/sbin
+export PATH
+not_root=""
+[ "$(id -u)" -eq 0 ] || not_root="--force-not-root"
+# The scratch root has no libc6 to satisfy the dependencies, and any
+# path-exclude of the host (manual pages in slim images) must not apply.
+dpkg_root() {
+  dpkg --root="$root" --log=/dev/null --force-depends --path-include='/*' $not_root "$@"
+}
+snapshot() {
+  (cd "$root" && find . -path ./var/lib/dpkg -prune -o -print | sort)
+}
+
+before=$(snapshot)
+dpkg_root --install "$deb" >"$scratch/dpkg.log" 2>&1 || fail "install: $(cat "$scratch/dpkg.log")"
+
+binary=$root/usr/bin/zendrivo
+manual=$root/usr/share/man/man1/zendrivo.1.gz
+[ -x "$binary" ] || fail "usr/bin/zendrivo missing"
+[ -f "$manual" ] || fail "usr/share/man/man1/zendrivo.1.gz missing"
+[ "$(dpkg-query --admindir="$admin" --show --showformat='${Status}' zendrivo)" = \
+  "install ok installed" ] || fail "not registered as installed"
+
+warnings=$(zcat "$manual" | groff -man -Tutf8 -ww -z 2>&1)
+[ -z "$warnings" ] || fail "manual page: $warnings"
+man -l "$manual" 2>/dev/null | grep -q "Beenden mit Esc-Taste" ||
+  fail "manual page does not render"
+
+# With its input at its end at once and its output a file, the program
+# writes one picture and ends with status 0, in every kind of terminal.
+for terminal in "xterm-256color truecolor" "xterm-256color -" "xterm -" "vt100 -"; do
+  term=${terminal% *}
+  colorterm=${terminal#* }
+  [ "$colorterm" = - ] && colorterm=""
+  status=0
+  env TERM="$term" COLORTERM="$colorterm" "$binary" </dev/null >"$scratch/picture" \
+    2>"$scratch/errors" || status=$?
+  [ "$status" -eq 0 ] || fail "TERM=$term COLORTERM=$colorterm: exit status $status"
+  [ ! -s "$scratch/errors" ] || fail "TERM=$term: $(cat "$scratch/errors")"
+  for text in "Zendrivo" "Beenden mit Esc-Taste" "Datum: "; do
+    grep -q "$text" "$scratch/picture" || fail "TERM=$term: no \"$text\" in the picture"
+  done
+done
+
+dpkg_root --purge zendrivo >"$scratch/dpkg.log" 2>&1 || fail "purge: $(cat "$scratch/dpkg.log")"
+case "$(dpkg-query --admindir="$admin" --show --showformat='${Status}' zendrivo 2>/dev/null)" in
+  *" installed" | *" config-files") fail "still registered after purge" ;;
+esac
+for record in "$admin"/info/zendrivo.*; do
+  [ ! -e "$record" ] || fail "dpkg's records of the package are left: $record"
+done
+after=$(snapshot)
+[ "$before" = "$after" ] || fail "left behind: $(printf '%s\n' "$before" "$after" | sort | uniq -u)"
+
+echo "Package check passed: $(basename "$deb") installs, runs and leaves nothing behind."
