@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -79,24 +80,26 @@ class Recording {
 };
 
 // Frame, banners, digits and date line are all there: the program writes
-// them top to bottom, so the date line and the hint come last.
+// them top to bottom, so the date line and the hint come last. Colours are
+// compared with each other, not named, as they depend on the colour depth.
 bool IsCompletePicture(const e2e::ScreenState& screen) {
-  constexpr int kRed = 1;
-  constexpr int kBlue = 4;
   if (screen.rows != kWindowRows || screen.columns != kWindowColumns) return false;
-  if (screen.at(1, 1).style.background != kRed) return false;
-  if (screen.at(25, 80).style.background != kRed) return false;
+  const int frame = screen.at(1, 1).style.background;
+  const int ground = screen.at(2, 2).style.background;
+  if (frame == ground || screen.at(2, 80).style.background != frame ||
+      screen.at(25, 80).style.background != frame) {
+    return false;
+  }
   if (screen.RowText(1).find("Zendrivo") == std::string::npos) return false;
   if (screen.RowText(25).find("Beenden mit Esc-Taste") == std::string::npos) return false;
   const std::string date = screen.RowText(22).substr(31, 17);
   if (date.rfind("Datum: ", 0) != 0 || date[9] != '.' || date[12] != '.') return false;
-  int blue_cells = 0;
   for (int row = 6; row <= 19; ++row) {
     for (int column = 4; column <= 78; ++column) {
-      blue_cells += screen.at(row, column).style.background == kBlue ? 1 : 0;
+      if (screen.at(row, column).style.background != ground) return true;  // a digit's block
     }
   }
-  return blue_cells > 0;
+  return false;
 }
 
 e2e::SessionOptions ClockOptions(const std::string& program, Recording& recording) {
@@ -104,6 +107,7 @@ e2e::SessionOptions ClockOptions(const std::string& program, Recording& recordin
   options.program = program;
   options.columns = kWindowColumns;
   options.rows = kWindowRows;
+  options.environment.assign(std::begin(kTerminalEnvironment), std::end(kTerminalEnvironment));
   options.on_output = [&recording](const e2e::OutputChunk& chunk) { recording.Add(chunk); };
   return options;
 }

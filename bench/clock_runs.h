@@ -15,6 +15,10 @@ namespace zendrivo::bench {
 
 inline constexpr int kWindowColumns = 80;
 inline constexpr int kWindowRows = 25;
+// The terminal the clock is told it has, whatever the bench's own: the
+// common 256-colour one, in a UTF-8 locale.
+inline constexpr const char* kTerminalEnvironment[] = {"TERM=xterm-256color",
+                                                       "COLORTERM=", "LC_ALL=C.UTF-8"};
 
 // One redraw after the first picture, as the terminal received it.
 struct Redraw {

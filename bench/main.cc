@@ -242,7 +242,10 @@ int main(int argc, char** argv) {
   rows.insert(rows.end(), more.begin(), more.end());
 
   std::printf("Zendrivo on a pseudo-terminal of 80 x 25, %s\n", Today().c_str());
-  std::printf("Machine: %s\n\n", DescribeMachine().c_str());
+  std::printf("Machine: %s\n", DescribeMachine().c_str());
+  std::printf("Environment of the clock:");
+  for (const char* setting : kTerminalEnvironment) std::printf(" %s", setting);
+  std::printf("\n\n");
   std::printf("| figure | measured | target | met |\n|---|---|---|---|\n");
   for (const Row& row : rows) {
     const char* met = row.met              ? (*row.met ? "yes" : "no")
