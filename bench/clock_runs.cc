@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <mutex>
@@ -48,7 +49,7 @@ void SleepUntilRealtime(double seconds) {
   timespec until{};
   until.tv_sec = static_cast<time_t>(std::floor(seconds));
   until.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
-  while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr) != 0) {
+  while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 
