@@ -2,7 +2,7 @@
 # Makes sure the Debian packages the tests need are there: installs them
 # when run as root, otherwise names them.
 set -eu
-needed="cmake g++ libgtest-dev"
+needed="cmake g++ libgtest-dev clang libclang-rt-14-dev"
 missing=""
 for package in $needed; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
