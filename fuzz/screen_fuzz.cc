@@ -4,7 +4,8 @@
 // The first two input bytes place the picture in a window; then each byte
 // picks an operation and the bytes after it give its arguments. An argument
 // byte b is the number b - 16, except 0xfd-0xff, which give numbers far out
-// of every range.
+// of every range. Only the first kMostPresents presentations of an input
+// are made: each costs a pass over every cell, and more add nothing new.
 //
 // Checked: a call is refused exactly when an argument is out of its range,
 // with the message "Unzulässiger Funktionsaufruf", and leaves the screen as
@@ -241,6 +242,8 @@ ZENDRIVO_NOT_COVERED bool RowEquals(const Cells& a, const Cells& b, int row) {
 
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
+constexpr int kMostPresents = 8;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -255,10 +258,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FrameEncoder encoder;
   MiniTerminal terminal(window_rows, placement.columns);
   std::optional<Cells> shown;
+  int presents = 0;
 
   while (!input.Empty()) {
     const Snapshot before = Take(screen);
     const std::uint8_t operation = input.Byte() % 8;
+    if (operation >= 6 && ++presents > kMostPresents) continue;
     bool allowed = true;
     std::string_view text;
     try {
