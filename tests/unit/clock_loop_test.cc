@@ -73,10 +73,13 @@ class FakeDisplay final : public console::Display {
     waits.push_back(timeout);
     source_.Advance(timeout);
     if (end_after_waits && waits.size() >= end_after_waits) keyboard_.Push("\x1b");
+    if (on_wait) on_wait();
   }
 
   // Replaces recording each picture, where there would be too many.
   std::function<void(const console::Screen&)> on_present;
+  // What happens while waiting, as a signal that arrives.
+  std::function<void()> on_wait;
   std::size_t presents = 0;
   std::vector<std::vector<std::string>> presented;
   std::vector<nanoseconds> waits;
@@ -150,6 +153,18 @@ TEST(ClockLoopTest, EndOfInputEndsTheLoop) {
   rig.Run();
   EXPECT_EQ(rig.keyboard.polls, 1);
   EXPECT_EQ(rig.display.presented.size(), 1u);
+}
+
+TEST(ClockLoopTest, KeysWithoutPauseStillLetSignalsIn) {
+  // Input that never runs dry (a flood of keys, or /dev/zero as standard
+  // input) must not keep a signal from being taken: the display is given
+  // the chance after every key, without waiting.
+  Rig rig(std::deque<std::string>(1000, "a"));
+  rig.display.on_wait = [&] { rig.keyboard.ended = true; };
+  rig.Run();
+  EXPECT_EQ(rig.keyboard.polls, 2);
+  ASSERT_EQ(rig.display.waits.size(), 1u);
+  EXPECT_EQ(rig.display.waits[0], nanoseconds(0));
 }
 
 TEST(ClockLoopTest, WaitsUntilTheHalfSecondMarkAndRedrawsOncePerSecond) {
