@@ -138,7 +138,7 @@ void Terminal::DrawFrame(bool full) {
   out_.clear();
   const bool fits = window_rows_ >= kRows && window_columns_ >= kColumns;
   if (!fits) {
-    if (shown_ || full) {
+    if (!notice_shown_ || full) {
       out_ += kClearWindow;
       encoder_.Forget();
       int row = 1;
@@ -152,10 +152,12 @@ void Terminal::DrawFrame(bool full) {
         encoder_.Forget();
       }
       shown_.reset();
+      notice_shown_ = true;
       WriteAll(out_);
     }
     return;
   }
+  notice_shown_ = false;
   if (!shown_) {
     out_ += kClearWindow;
     encoder_.Forget();

@@ -75,6 +75,7 @@ class Terminal final : public Display {
   FrameEncoder encoder_;
   std::optional<Cells> latest_;  // the cells last presented
   std::optional<Cells> shown_;   // what the window shows, when it shows the picture
+  bool notice_shown_ = false;    // the window shows the small-window notice
   std::string out_;
 };
 
