@@ -60,13 +60,13 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+constexpr int kRecordedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+
 }  // namespace
 
 void InstallSignalHandlers() {
   if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
-    Handle(signal, OnSignal);
-  }
+  for (const int signal : kRecordedSignals) Handle(signal, OnSignal);
   for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
     Handle(signal, OnFatalSignal);
   }
@@ -76,6 +76,13 @@ void InstallSignalHandlers() {
 int WakeFd() { return g_wake_pipe[0]; }
 
 PendingSignals TakePendingSignals() {
+  // Held back while the flags are read and cleared, so that a signal
+  // between the two is not lost.
+  sigset_t recorded;
+  sigset_t previous;
+  sigemptyset(&recorded);
+  for (const int signal : kRecordedSignals) sigaddset(&recorded, signal);
+  sigprocmask(SIG_BLOCK, &recorded, &previous);
   char drain[64];
   while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
   }
@@ -87,6 +94,7 @@ PendingSignals TakePendingSignals() {
   g_resize = 0;
   g_stop = 0;
   g_continued = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return pending;
 }
 
