@@ -58,18 +58,34 @@ void Terminal::EnterRunningModes() {
     tcsetattr(in_fd_, TCSANOW, &raw);
   }
   running_ = true;
-  const std::string restore = RestoreText();
-  SetFatalRestore(out_fd_, restore, in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  ArmFatalRestore();
   out_.assign(kHideCursor);
   out_ += kAutowrapOff;
   WriteAll(out_);
 }
 
 std::string Terminal::RestoreText() const {
-  std::string text(kResetColours);
+  std::string text;
+  if (shown_ || notice_shown_) {
+    int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
+    int column = 1;
+    if (shown_) {
+      row = (window_rows_ - kRows) / 2 + cursor_row_;
+      column = (window_columns_ - kColumns) / 2 +
+               (cursor_column_ > kColumns ? kColumns : cursor_column_);
+    }
+    text += "\x1b[" + std::to_string(row < window_rows_ ? row : window_rows_) + ";" +
+            std::to_string(column) + "H";
+  }
+  text += kResetColours;
   text += kAutowrapOn;
   text += kShowCursor;
   return text;
+}
+
+void Terminal::ArmFatalRestore() {
+  if (!running_) return;
+  SetFatalRestore(out_fd_, RestoreText(), in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
 }
 
 void Terminal::Restore() {
@@ -87,25 +103,8 @@ void Terminal::Restore() {
 }
 
 void Terminal::Finish(const Screen& screen) {
-  if (!running_) return;
-  if (!gone_) {
-    out_.clear();
-    if (shown_) {
-      const int top = (window_rows_ - kRows) / 2;
-      const int left = (window_columns_ - kColumns) / 2;
-      const int column = screen.cursor_column() > kColumns ? kColumns : screen.cursor_column();
-      encoder_.MoveTo(top + screen.cursor_row(), left + column, out_);
-    } else {
-      // The notice is on the window: leave the cursor under it.
-      const int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
-      encoder_.MoveTo(row < window_rows_ ? row : window_rows_, 1, out_);
-    }
-    try {
-      WriteAll(out_);
-    } catch (const TerminalGone&) {
-      // Restore() below still puts the settings back.
-    }
-  }
+  cursor_row_ = screen.cursor_row();
+  cursor_column_ = screen.cursor_column();
   Restore();
 }
 
@@ -124,6 +123,8 @@ void Terminal::UpdateWindowSize() {
 
 void Terminal::Present(const Screen& screen) {
   latest_ = screen.cells();
+  cursor_row_ = screen.cursor_row();
+  cursor_column_ = screen.cursor_column();
   DrawFrame(false);
 }
 
@@ -153,6 +154,7 @@ void Terminal::DrawFrame(bool full) {
       }
       shown_.reset();
       notice_shown_ = true;
+      ArmFatalRestore();
       WriteAll(out_);
     }
     return;
@@ -166,6 +168,7 @@ void Terminal::DrawFrame(bool full) {
                             window_columns_};
   encoder_.Encode(shown_ ? &*shown_ : nullptr, *latest_, placement, out_);
   shown_ = latest_;
+  ArmFatalRestore();
   if (!out_.empty()) WriteAll(out_);
 }
 
@@ -174,7 +177,7 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   const timespec span = ToTimespec(timeout);
   ppoll(fds.data(), fds.size(), &span, nullptr);
 
-  const PendingSignals pending = TakePendingSignals();
+  PendingSignals pending = TakePendingSignals();
   if (pending.terminate != 0) {
     Restore();
     DieBySignal(pending.terminate);
@@ -182,8 +185,13 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   if (pending.stop) {
     Restore();
     StopBySignal();
+    // The continue that ended the stop is answered below, once; anything
+    // else that came meanwhile is answered now.
+    const PendingSignals meanwhile = TakePendingSignals();
+    if (meanwhile.terminate != 0) DieBySignal(meanwhile.terminate);
+    pending.continued = true;
   }
-  if (pending.stop || pending.continued) {
+  if (pending.continued) {
     // Back from a stop: the shell has had the terminal and may have drawn
     // over it.
     EnterRunningModes();

@@ -4,8 +4,10 @@
 // While the clock runs, input from a terminal is raw (no echo, no line
 // editing, no signals from Ctrl-C, Ctrl-\ or Ctrl-Z, no flow control from
 // Ctrl-S), the cursor is hidden and autowrap is off. Restore() undoes all of
-// it, whichever way the program ends. No alternate screen is used: the last
-// picture stays when the program has ended.
+// it, whichever way the program ends or stops, a crash included, and leaves
+// the cursor where the screen's cursor stood in the picture last presented
+// (under the notice, if that is shown). No alternate screen is used: the
+// last picture stays when the program has ended.
 //
 // The 80 x 25 picture is centred in a larger window. A window smaller than
 // that shows a notice instead, until it grows. When standard output is not
@@ -52,7 +54,8 @@ class Terminal final : public Display {
   // Puts the cursor where the screen's cursor stands, then restores the
   // terminal. Idempotent.
   void Finish(const Screen& screen);
-  // Restores the terminal as it was before, leaving the cursor where it is.
+  // Restores the terminal as it was before, the cursor where the screen's
+  // cursor stood when last presented. Idempotent.
   void Restore();
 
  private:
@@ -61,6 +64,8 @@ class Terminal final : public Display {
   void Repaint();
   void DrawFrame(bool full);
   std::string RestoreText() const;
+  // Prepares what a fatal signal writes: RestoreText() as things stand.
+  void ArmFatalRestore();
   void WriteAll(const std::string& bytes);
 
   int in_fd_;
@@ -74,6 +79,8 @@ class Terminal final : public Display {
   int window_columns_ = kColumns;
   FrameEncoder encoder_;
   std::optional<Cells> latest_;  // the cells last presented
+  int cursor_row_ = 1;           // the screen's cursor when last presented
+  int cursor_column_ = 1;
   std::optional<Cells> shown_;   // what the window shows, when it shows the picture
   bool notice_shown_ = false;    // the window shows the small-window notice
   std::string out_;

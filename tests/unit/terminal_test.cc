@@ -1,6 +1,7 @@
 #include "console/terminal.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <string>
 
@@ -28,6 +29,33 @@ TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
   EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
   EXPECT_NE(shown.find("mindestens 80 x 25 Zeichen."), std::string::npos);
   EXPECT_EQ(shown.find("Datum"), std::string::npos);
+}
+
+TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) {
+  Pty pty(30, 100);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  {
+    Terminal terminal(pty.slave(), pty.slave());
+    termios running{};
+    tcgetattr(pty.slave(), &running);
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    terminal.Present(Picture());
+    pty.ReadUntil("Datum");
+    // Restored as on a signal or a stop: the cursor goes to where the
+    // screen's cursor stood, row 23 column 1 of the picture centred in
+    // the window, and is shown again.
+    terminal.Restore();
+  }
+  const std::string shown = pty.ReadUntil("\x1b[?25h");
+  const std::string restore = "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h";
+  ASSERT_GE(shown.size(), restore.size());
+  EXPECT_EQ(shown.substr(shown.size() - restore.size()), restore);
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
 }  // namespace
