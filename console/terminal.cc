@@ -42,7 +42,14 @@ Terminal::Terminal(int in_fd, int out_fd)
   termios settings{};
   if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();
-  EnterRunningModes();
+  try {
+    EnterRunningModes();
+  } catch (...) {
+    // No destructor runs for a constructor that throws: put the keyboard
+    // back here.
+    Restore();
+    throw;
+  }
 }
 
 Terminal::~Terminal() { Restore(); }

@@ -1,8 +1,12 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "pty.h"
@@ -19,6 +23,40 @@ Screen Picture() {
   screen.MoveCursor(22, 32);
   screen.WriteLine("Datum: 07.03.2024");
   return screen;
+}
+
+// A pipe whose reader has gone: writing to it fails with EPIPE.
+class ClosedPipe {
+ public:
+  ClosedPipe() {
+    previous_ = signal(SIGPIPE, SIG_IGN);
+    if (pipe(fds_) != 0) throw std::runtime_error("no pipe");
+    close(fds_[0]);
+  }
+  ~ClosedPipe() {
+    close(fds_[1]);
+    signal(SIGPIPE, previous_);
+  }
+  int writer() const { return fds_[1]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
+}
+
+TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
+  Pty pty(25, 80);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  ClosedPipe out;
+  EXPECT_THROW(Terminal(pty.slave(), out.writer()), TerminalGone);
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(SameSettings(after, before));
 }
 
 TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
@@ -53,9 +91,7 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
   EXPECT_EQ(shown.substr(shown.size() - restore.size()), restore);
   termios after{};
   tcgetattr(pty.slave(), &after);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_TRUE(SameSettings(after, before));
 }
 
 }  // namespace
