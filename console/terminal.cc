@@ -129,6 +129,7 @@ void Terminal::UpdateWindowSize() {
 }
 
 void Terminal::Present(const Screen& screen) {
+  if (gone_) throw TerminalGone();
   latest_ = screen.cells();
   cursor_row_ = screen.cursor_row();
   cursor_column_ = screen.cursor_column();

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "pty.h"
 
@@ -92,6 +94,116 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_TRUE(SameSettings(after, before));
+}
+
+// A picture where every cell differs in colour from the one before it, so
+// that a frame is many times larger than a pipe holds.
+Screen Checkered(int phase) {
+  Screen screen;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      screen.SetColour((row + column + phase) % 16, (row * column + phase) % 8);
+      screen.MoveCursor(row, column);
+      screen.WriteText(std::string(1, static_cast<char>('a' + (row + column + phase) % 26)));
+    }
+  }
+  return screen;
+}
+
+// Presents two pictures and finishes, writing to `out_fd`.
+void ShowTwoPictures(int out_fd) {
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, out_fd);
+    terminal.Present(Checkered(0));
+    terminal.Present(Checkered(1));
+    terminal.Finish(Checkered(1));
+  }
+  close(in_fd);
+}
+
+std::string ReadAll(int fd, bool slowly) {
+  std::string all;
+  char buffer[512];
+  for (;;) {
+    if (slowly) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return all;
+    all.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void OnAlarm(int) {}
+
+TEST(TerminalTest, EveryByteArrivesThroughPartialAndInterruptedWrites) {
+  // What a file, where every write is whole, receives.
+  char name[] = "/tmp/zendrivo-terminal-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  ShowTwoPictures(file);
+  lseek(file, 0, SEEK_SET);
+  const std::string expected = ReadAll(file, false);
+  close(file);
+  ASSERT_GT(expected.size(), 20'000u);
+
+  struct Case {
+    const char* what;
+    bool nonblocking;  // writes come back short, then EAGAIN
+    bool interrupted;  // a blocked write is cut short by a signal
+  };
+  for (const Case c : {Case{"non-blocking pipe", true, false},
+                       Case{"blocking pipe and a signal every millisecond", false, true}}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+#ifdef F_SETPIPE_SZ
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+#endif
+    if (c.nonblocking) fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    std::string received;
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    // The reader never takes the alarm: it is meant for the writer.
+    pthread_sigmask(SIG_BLOCK, &alarm_only, nullptr);
+    std::thread reader([&] { received = ReadAll(fds[0], true); });
+    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    struct sigaction previous {};
+    if (c.interrupted) {
+      struct sigaction action {};
+      action.sa_handler = OnAlarm;  // no SA_RESTART: write returns early
+      sigaction(SIGALRM, &action, &previous);
+      const itimerval every_millisecond{{0, 1000}, {0, 1000}};
+      setitimer(ITIMER_REAL, &every_millisecond, nullptr);
+    }
+    ShowTwoPictures(fds[1]);
+    if (c.interrupted) {
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+      sigaction(SIGALRM, &previous, nullptr);
+    }
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_EQ(received, expected) << c.what;
+  }
+}
+
+TEST(TerminalTest, AWriteErrorEndsThePictureForGood) {
+  ClosedPipe out;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, fds[1]);
+    close(fds[0]);  // the reader goes away
+    EXPECT_THROW(terminal.Present(Checkered(0)), TerminalGone);
+    EXPECT_THROW(terminal.Present(Checkered(1)), TerminalGone);
+    EXPECT_NO_THROW(terminal.Finish(Checkered(1)));
+  }
+  close(fds[1]);
+  close(in_fd);
 }
 
 }  // namespace
