@@ -206,6 +206,61 @@ TEST(ClockLoopTest, MidnightShows24ThenZeroWithTheNewDate) {
   EXPECT_EQ(rig.display.waits[1], milliseconds(500));
 }
 
+TEST(ClockLoopTest, DaylightSavingChangesShowEveryTimeStringAtItsInstant) {
+  // Europe/Berlin, 2024: at 01:00 UTC on 31 March local time jumps from
+  // 02:00 to 03:00, and at 01:00 UTC on 27 October from 03:00 back to
+  // 02:00. The half second before each jump rounds up to the whole second
+  // that is never reached, as 24:00:00 does before midnight; the jump
+  // itself is drawn on the whole second.
+  struct Redraw {
+    const char* shown;
+    const char* at_utc;
+  };
+  struct Case {
+    int month, day;
+    std::int64_t offset_before, offset_after;
+    std::vector<Redraw> redraws;
+  };
+  const Case cases[] = {
+      {3, 31, 3600, 7200,
+       {{"01:59:57", "00:59:57.100"}, {"01:59:58", "00:59:57.500"}, {"01:59:59", "00:59:58.500"},
+        {"02:00:00", "00:59:59.500"}, {"03:00:00", "01:00:00.000"}, {"03:00:01", "01:00:00.500"},
+        {"03:00:02", "01:00:01.500"}}},
+      {10, 27, 7200, 3600,
+       {{"02:59:57", "00:59:57.100"}, {"02:59:58", "00:59:57.500"}, {"02:59:59", "00:59:58.500"},
+        {"03:00:00", "00:59:59.500"}, {"02:00:00", "01:00:00.000"}, {"02:00:01", "01:00:00.500"},
+        {"02:00:02", "01:00:01.500"}}},
+  };
+  for (const Case& c : cases) {
+    Rig rig({}, 0, 59, 57, 100'000'000, c.day, c.month, 2024);
+    const std::int64_t jump = FakeTimeSource(2024, c.month, c.day, 1, 0, 0).Now().seconds;
+    rig.source.offset = [&c, jump](std::int64_t s) {
+      return s < jump ? c.offset_before : c.offset_after;
+    };
+    rig.keyboard.record_screens = false;
+    rig.display.end_after_waits = c.redraws.size() - 1;
+    std::vector<std::vector<std::string>> pictures;
+    std::vector<std::string> instants;
+    rig.display.on_present = [&](const console::Screen& screen) {
+      pictures.push_back(TextRows(screen));
+      const console::Instant now = rig.source.Now();
+      const auto of_day = now.seconds % 86'400;
+      char text[32];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(of_day / 3600),
+                    static_cast<int>(of_day / 60 % 60), static_cast<int>(of_day % 60),
+                    now.nanosecond / 1'000'000);
+      instants.push_back(text);
+    };
+    rig.Run();
+    ASSERT_EQ(pictures.size(), c.redraws.size()) << "month " << c.month;
+    for (std::size_t i = 0; i < c.redraws.size(); ++i) {
+      EXPECT_EQ(DigitRowsOf(pictures[i]), DigitsFor(c.redraws[i].shown))
+          << "month " << c.month << ", redraw " << i << ": " << c.redraws[i].shown;
+      EXPECT_EQ(instants[i], c.redraws[i].at_utc) << "month " << c.month << ", redraw " << i;
+    }
+  }
+}
+
 TEST(ClockLoopTest, TwoDaysOfPassesStayExact) {
   // From 23:00 on 28 February 2024 through the leap day and two midnights:
   // every redraw shows the next second, with 24:00:00 before each 00:00:00.
