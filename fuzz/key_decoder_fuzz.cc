@@ -91,7 +91,9 @@ class Checker {
     const std::size_t index = consumed_ - 1;
     if (bytes_[index] != kEsc) Fail("Esc from a byte other than ESC");
     if (index + 1 < bytes_.size()) {
-      if (arrivals_[index + 1] - arrivals_[index] <= kEscTimeout) Fail("Esc though a byte followed");
+      if (arrivals_[index + 1] - arrivals_[index] <= kEscTimeout) {
+        Fail("Esc though a byte followed");
+      }
     } else if (now - arrivals_[index] < kEscTimeout) {
       Fail("Esc before its timeout");
     }

@@ -191,8 +191,8 @@ int Sgr(int pc, int normal, int bright) {
   return ((pc & 8) != 0 ? bright : normal) + ansi;
 }
 
-ZENDRIVO_NOT_COVERED void ExpectShows(const MiniTerminal& terminal, const Cells& cells, const Placement& placement,
-                 int window_rows) {
+ZENDRIVO_NOT_COVERED void ExpectShows(const MiniTerminal& terminal, const Cells& cells,
+                                      const Placement& placement, int window_rows) {
   for (int row = 1; row <= window_rows; ++row) {
     for (int column = 1; column <= placement.columns; ++column) {
       const Shown& shown = terminal.At(row, column);
@@ -338,7 +338,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (operation == 5) Require(screen.cursor_column() == 1, "a line end not in column 1");
     if ((operation == 4 || operation == 5) && before.row != kRows) {
-      Require(RowEquals(before.cells, screen.cells(), kRows), "row 25 changed by a write elsewhere");
+      Require(RowEquals(before.cells, screen.cells(), kRows),
+              "row 25 changed by a write elsewhere");
     }
   }
   return 0;
