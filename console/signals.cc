@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace zendrivo::console {
 
@@ -102,7 +102,8 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
   g_restore_settings_valid = 0;
   g_restore_length = 0;
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
-  std::memcpy(g_restore, restore.data(), length);
+  // copy_n, not memcpy: an empty view may hold a null pointer.
+  std::copy_n(restore.data(), length, g_restore);
   g_restore_out_fd = out_fd;
   g_restore_length = length;
   g_restore_tty_fd = tty_fd;
