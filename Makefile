@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release bench deps install package picture check-package clean
+.PHONY: run test build release bench asan fuzz deps install package picture check-package clean
 
 run: release
 	./build/release/zendrivo
@@ -40,6 +40,16 @@ check-package:
 # Draws docs/zendrivo.svg from the clock's own picture.
 picture: release
 	cmake --build --preset release --target picture
+
+# The program and every test under AddressSanitizer and UBSan.
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS (60 by default).
+fuzz: deps
+	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
 deps:
 	@sh tools/test-deps.sh

@@ -33,7 +33,12 @@ void RunClock(console::Screen& screen, console::ClockServices& clock,
     }
     const std::string key = keyboard.PollKey();
     if (key == kEscKey || keyboard.Ended()) return;
-    if (!key.empty()) continue;
+    if (!key.empty()) {
+      // More keys may be waiting: do not wait, but take the signals that
+      // came, or endless input would hold them off for ever.
+      display.Wait(std::chrono::nanoseconds(0));
+      continue;
+    }
 
     auto timeout = clock.UntilTimeStringChanges(shown);
     if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {

@@ -13,7 +13,8 @@ class Display {
   // Makes the shown picture equal the screen's cells.
   virtual void Present(const Screen& screen) = 0;
   // Blocks for at most `timeout`, returning early when input arrives or a
-  // signal needs attention.
+  // signal needs attention; takes the signals that have come, so a zero
+  // timeout only does that.
   virtual void Wait(std::chrono::nanoseconds timeout) = 0;
 };
 

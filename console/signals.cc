@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace zendrivo::console {
 
@@ -60,13 +60,13 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+constexpr int kRecordedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+
 }  // namespace
 
 void InstallSignalHandlers() {
   if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
-    Handle(signal, OnSignal);
-  }
+  for (const int signal : kRecordedSignals) Handle(signal, OnSignal);
   for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
     Handle(signal, OnFatalSignal);
   }
@@ -76,6 +76,13 @@ void InstallSignalHandlers() {
 int WakeFd() { return g_wake_pipe[0]; }
 
 PendingSignals TakePendingSignals() {
+  // Held back while the flags are read and cleared, so that a signal
+  // between the two is not lost.
+  sigset_t recorded;
+  sigset_t previous;
+  sigemptyset(&recorded);
+  for (const int signal : kRecordedSignals) sigaddset(&recorded, signal);
+  sigprocmask(SIG_BLOCK, &recorded, &previous);
   char drain[64];
   while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
   }
@@ -87,6 +94,7 @@ PendingSignals TakePendingSignals() {
   g_resize = 0;
   g_stop = 0;
   g_continued = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return pending;
 }
 
@@ -94,7 +102,8 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
   g_restore_settings_valid = 0;
   g_restore_length = 0;
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
-  std::memcpy(g_restore, restore.data(), length);
+  // copy_n, not memcpy: an empty view may hold a null pointer.
+  std::copy_n(restore.data(), length, g_restore);
   g_restore_out_fd = out_fd;
   g_restore_length = length;
   g_restore_tty_fd = tty_fd;

@@ -53,7 +53,8 @@ class Terminal final : public Display {
   // Puts the cursor where the screen's cursor stands, then restores the
   // terminal. Idempotent.
   void Finish(const Screen& screen);
-  // Restores the terminal as it was before, leaving the cursor where it is.
+  // Restores the terminal as it was before, the cursor where the screen's
+  // cursor stood when last presented. Idempotent.
   void Restore();
 
  private:
@@ -64,6 +65,8 @@ class Terminal final : public Display {
   // it fits, the notice where it does not.
   void DrawFrame();
   std::string RestoreText() const;
+  // Prepares what a fatal signal writes: RestoreText() as things stand.
+  void ArmFatalRestore();
   void WriteAll(const std::string& bytes);
 
   int in_fd_;
@@ -79,6 +82,8 @@ class Terminal final : public Display {
   enum class Showing { kNothing, kNotice, kPicture };
   Showing showing_ = Showing::kNothing;
   std::optional<Cells> latest_;  // the cells last presented
+  int cursor_row_ = 1;           // the screen's cursor when last presented
+  int cursor_column_ = 1;
   Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };
