@@ -39,7 +39,7 @@ class Terminal final : public Display {
  public:
   // Takes over `in_fd` (the keyboard) and `out_fd` (the screen), which
   // shows what `capabilities` say. Signal handlers must be installed already.
-  Terminal(int in_fd, int out_fd, Capabilities capabilities);
+  Terminal(int in_fd, int out_fd, Capabilities capabilities = {});
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
