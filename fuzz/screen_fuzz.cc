@@ -31,6 +31,7 @@
 
 namespace {
 
+using zendrivo::console::Capabilities;
 using zendrivo::console::Cell;
 using zendrivo::console::Cells;
 using zendrivo::console::FrameEncoder;
@@ -255,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int window_rows = placement.top + kRows + 1;
 
   Screen screen;
-  FrameEncoder encoder;
+  FrameEncoder encoder{Capabilities{}};  // the 16 ANSI colours the model knows
   MiniTerminal terminal(window_rows, placement.columns);
   std::optional<Cells> shown;
   int presents = 0;
