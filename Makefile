@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release deps install package picture check-package clean
+.PHONY: run test build release bench asan fuzz deps install package picture check-package clean
 
 run: release
 	./build/release/zendrivo
@@ -10,6 +10,12 @@ run: release
 release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# Measures the release binary, the one `make run` starts.
+bench: release deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
+	./build/bench/zendrivo_bench ./build/release/zendrivo
 
 build: deps
 	cmake --preset dev >/dev/null
@@ -34,6 +40,16 @@ check-package:
 # Draws docs/zendrivo.svg from the clock's own picture.
 picture: release
 	cmake --build --preset release --target picture
+
+# The program and every test under AddressSanitizer and UBSan.
+asan: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS (60 by default).
+fuzz: deps
+	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
 deps:
 	@sh tools/test-deps.sh

@@ -1,7 +1,6 @@
 #include "clock/clock_loop.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 #include "clock/decoration.h"
@@ -34,17 +33,18 @@ void RunClock(console::Screen& screen, console::ClockServices& clock,
     }
     const std::string key = keyboard.PollKey();
     if (key == kEscKey || keyboard.Ended()) return;
-
-    // After a key the next pass begins at once, yet signals are still
-    // heard: input that never pauses must not keep them waiting.
-    std::chrono::nanoseconds timeout(0);
-    if (key.empty()) {
-      timeout = clock.UntilTimeStringChanges(shown);
-      if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
-        timeout = std::min(timeout, *key_bound);
-      }
+    if (!key.empty()) {
+      // More keys may be waiting: do not wait, but take the signals that
+      // came, or endless input would hold them off for ever.
+      display.Wait(std::chrono::nanoseconds(0));
+      continue;
     }
-    display.Wait(timeout);
+
+    auto timeout = clock.UntilTimeStringChanges(shown);
+    if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
+      timeout = std::min(timeout, *key_bound);
+    }
+    if (timeout.count() > 0) display.Wait(timeout);
   }
 }
 

@@ -8,8 +8,8 @@
 //
 // Between passes the loop does not spin: when no key was read it waits on
 // the display until input arrives, the time string may next change, a
-// pending Esc is decided, or a signal comes. After a key it waits for
-// nothing, but still lets the display take care of signals.
+// pending Esc is decided, or a signal comes. After a key it waits for no
+// time at all, which still lets the display take the signals that came.
 #pragma once
 
 #include "console/clock_services.h"

@@ -69,15 +69,15 @@ int NearestPaletteEntry(Rgb colour) {
   // The cube's six levels per channel, and a grey ramp of 24 steps from 8.
   constexpr std::array<int, 6> kLevels = {0, 95, 135, 175, 215, 255};
   const auto nearest_level = [&](int value) {
-    int best = 0;
-    for (int k = 1; k < 6; ++k) {
+    std::size_t best = 0;
+    for (std::size_t k = 1; k < kLevels.size(); ++k) {
       if (Square(value - kLevels[k]) < Square(value - kLevels[best])) best = k;
     }
     return best;
   };
-  const int red = nearest_level(colour.red);
-  const int green = nearest_level(colour.green);
-  const int blue = nearest_level(colour.blue);
+  const std::size_t red = nearest_level(colour.red);
+  const std::size_t green = nearest_level(colour.green);
+  const std::size_t blue = nearest_level(colour.blue);
   const int cube_distance = Square(colour.red - kLevels[red]) +
                             Square(colour.green - kLevels[green]) +
                             Square(colour.blue - kLevels[blue]);
@@ -90,7 +90,7 @@ int NearestPaletteEntry(Rgb colour) {
       Square(colour.red - grey) + Square(colour.green - grey) + Square(colour.blue - grey);
 
   if (grey_distance < cube_distance) return 232 + step;
-  return 16 + 36 * red + 6 * green + blue;
+  return static_cast<int>(16 + 36 * red + 6 * green + blue);
 }
 
 }  // namespace zendrivo::console

@@ -13,8 +13,8 @@ class Display {
   // Makes the shown picture equal the screen's cells.
   virtual void Present(const Screen& screen) = 0;
   // Blocks for at most `timeout`, returning early when input arrives or a
-  // signal needs attention. Signals that need attention are taken care of
-  // even with a zero timeout, which blocks not at all.
+  // signal needs attention; takes the signals that have come, so a zero
+  // timeout only does that.
   virtual void Wait(std::chrono::nanoseconds timeout) = 0;
 };
 

@@ -31,10 +31,18 @@ Readiness PollNow(int fd) {
 
 }  // namespace
 
-Millis MonotonicNow() {
+std::chrono::nanoseconds MonotonicNow() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return Millis(static_cast<Millis::rep>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+Millis ArrivalMillis(std::chrono::nanoseconds instant) {
+  return std::chrono::ceil<Millis>(instant);
+}
+
+Millis DecisionMillis(std::chrono::nanoseconds instant) {
+  return std::chrono::floor<Millis>(instant);
 }
 
 Keyboard::Keyboard(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {}
@@ -49,9 +57,9 @@ std::string Keyboard::PollKey() {
   if (decoder_.Buffered() < kReadChunk) {
     char buffer[kReadChunk];
     const std::size_t got = ReadAvailable(buffer, sizeof buffer);
-    if (got > 0) decoder_.Feed(std::string_view(buffer, got), MonotonicNow());
+    if (got > 0) decoder_.Feed(std::string_view(buffer, got), ArrivalMillis(MonotonicNow()));
   }
-  return decoder_.Next(MonotonicNow()).value_or(std::string{});
+  return decoder_.Next(DecisionMillis(MonotonicNow())).value_or(std::string{});
 }
 
 std::size_t Keyboard::ReadAvailable(char* buffer, std::size_t size) {
@@ -79,8 +87,8 @@ std::optional<std::chrono::nanoseconds> Keyboard::UntilKeyMayBeReady() const {
   if (ended_) return std::chrono::nanoseconds(0);
   const auto deadline = decoder_.Deadline();
   if (deadline) {
-    const auto left = *deadline - MonotonicNow();
-    return std::chrono::nanoseconds(left.count() > 0 ? left : Millis(0));
+    const auto left = std::chrono::nanoseconds(*deadline) - MonotonicNow();
+    return left.count() > 0 ? left : std::chrono::nanoseconds(0);
   }
   if (decoder_.Buffered() > 0) return std::chrono::nanoseconds(0);
   return std::nullopt;

@@ -44,7 +44,13 @@ class Keyboard final : public KeySource {
   KeyDecoder decoder_;
 };
 
-// Milliseconds of the monotonic clock.
-Millis MonotonicNow();
+// The monotonic clock.
+std::chrono::nanoseconds MonotonicNow();
+
+// An instant of the monotonic clock in the decoder's milliseconds: rounded
+// up for the arrival of input, down for the moment a key is decided, so that
+// the Esc timeout measured between the two is never short.
+Millis ArrivalMillis(std::chrono::nanoseconds instant);
+Millis DecisionMillis(std::chrono::nanoseconds instant);
 
 }  // namespace zendrivo::console

@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace zendrivo::console {
 
@@ -70,6 +70,14 @@ void Handle(int signal, void (*handler)(int)) {
   sigaction(signal, &action, nullptr);
 }
 
+// What OnSignal records: the window, the stop and the continue, and every
+// signal whose default action would end the process, save the fatal ones
+// (and the real-time signals, added at installation).
+constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT, SIGQUIT, SIGWINCH,
+                                    SIGTSTP,   SIGCONT, SIGUSR1, SIGUSR2, SIGALRM,
+                                    SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT};
+sigset_t g_recorded;
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -78,11 +86,12 @@ void InstallSignalHandlers() {
     end = AboveStandardDescriptors(end);
     if (end < 0) std::abort();
   }
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1,
-                           SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT}) {
-    Handle(signal, OnSignal);
+  sigemptyset(&g_recorded);
+  for (const int signal : kRecordedSignals) sigaddset(&g_recorded, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&g_recorded, signal);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&g_recorded, signal) == 1) Handle(signal, OnSignal);
   }
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Handle(signal, OnSignal);
   for (const int signal :
        {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
     Handle(signal, OnFatalSignal);
@@ -98,6 +107,10 @@ void InstallSignalHandlers() {
 int WakeFd() { return g_wake_pipe[0]; }
 
 PendingSignals TakePendingSignals() {
+  // Held back while the flags are read and cleared, so that a signal
+  // between the two is not lost.
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &g_recorded, &previous);
   char drain[64];
   while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
   }
@@ -109,18 +122,16 @@ PendingSignals TakePendingSignals() {
   g_resize = 0;
   g_stop = 0;
   g_continued = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
   return pending;
-}
-
-bool SignalsPending() {
-  return g_terminate != 0 || g_resize != 0 || g_stop != 0 || g_continued != 0;
 }
 
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings) {
   g_restore_settings_valid = 0;
   g_restore_length = 0;
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
-  std::memcpy(g_restore, restore.data(), length);
+  // copy_n, not memcpy: an empty view may hold a null pointer.
+  std::copy_n(restore.data(), length, g_restore);
   g_restore_out_fd = out_fd;
   g_restore_length = length;
   g_restore_tty_fd = tty_fd;

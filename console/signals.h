@@ -37,10 +37,6 @@ int WakeFd();
 // Takes the signals that arrived since the last call and empties the pipe.
 PendingSignals TakePendingSignals();
 
-// Whether a signal waits to be taken; no system call, cheap enough for
-// every pass of the clock.
-bool SignalsPending();
-
 // What a fatal signal restores: `restore` written to `out_fd`, `settings`
 // applied to `tty_fd` (if `settings` is not null). The text is copied.
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings);

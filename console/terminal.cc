@@ -45,7 +45,14 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
   termios settings{};
   if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();
-  EnterRunningModes();
+  try {
+    EnterRunningModes();
+  } catch (...) {
+    // No destructor runs for a constructor that throws: put the keyboard
+    // back here.
+    Restore();
+    throw;
+  }
 }
 
 Terminal::~Terminal() { Restore(); }
@@ -61,18 +68,35 @@ void Terminal::EnterRunningModes() {
     tcsetattr(in_fd_, TCSANOW, &raw);
   }
   running_ = true;
-  const std::string restore = RestoreText();
-  SetFatalRestore(out_fd_, restore, in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  ArmFatalRestore();
   out_.assign(kHideCursor);
   out_ += kAutowrapOff;
   WriteAll(out_);
 }
 
 std::string Terminal::RestoreText() const {
-  std::string text(kResetColours);
+  std::string text;
+  if (showing_ != Showing::kNothing) {
+    // Under the picture, or under the notice, where the shell goes on.
+    int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
+    int column = 1;
+    if (showing_ == Showing::kPicture) {
+      row = (window_rows_ - kRows) / 2 + cursor_row_;
+      column = (window_columns_ - kColumns) / 2 +
+               (cursor_column_ > kColumns ? kColumns : cursor_column_);
+    }
+    text += "\x1b[" + std::to_string(row < window_rows_ ? row : window_rows_) + ";" +
+            std::to_string(column) + "H";
+  }
+  text += kResetColours;
   text += kAutowrapOn;
   text += kShowCursor;
   return text;
+}
+
+void Terminal::ArmFatalRestore() {
+  if (!running_) return;
+  SetFatalRestore(out_fd_, RestoreText(), in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
 }
 
 void Terminal::Restore() {
@@ -96,25 +120,8 @@ void Terminal::Abandon() {
 }
 
 void Terminal::Finish(const Screen& screen) {
-  if (!running_) return;
-  if (!gone_) {
-    out_.clear();
-    if (showing_ == Showing::kPicture) {
-      const int top = (window_rows_ - kRows) / 2;
-      const int left = (window_columns_ - kColumns) / 2;
-      const int column = screen.cursor_column() > kColumns ? kColumns : screen.cursor_column();
-      encoder_.MoveTo(top + screen.cursor_row(), left + column, out_);
-    } else {
-      // The notice is on the window: leave the cursor under it.
-      const int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
-      encoder_.MoveTo(row < window_rows_ ? row : window_rows_, 1, out_);
-    }
-    try {
-      WriteAll(out_);
-    } catch (const TerminalGone&) {
-      // Restore() below still puts the settings back.
-    }
-  }
+  cursor_row_ = screen.cursor_row();
+  cursor_column_ = screen.cursor_column();
   Restore();
 }
 
@@ -132,7 +139,10 @@ void Terminal::UpdateWindowSize() {
 }
 
 void Terminal::Present(const Screen& screen) {
+  if (gone_) throw TerminalGone();
   latest_ = screen.cells();
+  cursor_row_ = screen.cursor_row();
+  cursor_column_ = screen.cursor_column();
   DrawFrame();
 }
 
@@ -158,6 +168,7 @@ void Terminal::DrawFrame() {
       encoder_.Forget();
     }
     showing_ = Showing::kNotice;
+    ArmFatalRestore();
     WriteAll(out_);
     return;
   }
@@ -170,20 +181,20 @@ void Terminal::DrawFrame() {
   encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, placement, out_);
   shown_ = *latest_;
   showing_ = Showing::kPicture;
+  ArmFatalRestore();
   if (!out_.empty()) WriteAll(out_);
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
-  if (timeout.count() > 0) {
-    std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
-    const timespec span = ToTimespec(timeout);
-    ppoll(fds.data(), fds.size(), &span, nullptr);
-  } else if (!SignalsPending()) {
-    // No pause: a look at the signals, without a system call.
-    return;
-  }
+  std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
+  // The kernel lets the timer of a poll run late by up to a thousandth of
+  // its timeout (its slack for long waits of ordinary processes: a
+  // millisecond on a wait of a second). Asking for that much less ends the
+  // wait on time; a wait that still ends early is followed by a short one.
+  const timespec span = ToTimespec(timeout - timeout / 1001);
+  ppoll(fds.data(), fds.size(), &span, nullptr);
 
-  const PendingSignals pending = TakePendingSignals();
+  PendingSignals pending = TakePendingSignals();
   if (pending.terminate != 0) {
     Restore();
     DieBySignal(pending.terminate);
@@ -191,13 +202,13 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   if (pending.stop) {
     Restore();
     StopBySignal();
-    // Continued. A request to end that came meanwhile is answered at once,
-    // the terminal still restored; the continue itself, and a resize
-    // meanwhile, by the one repaint below.
+    // The continue that ended the stop is answered below, once; anything
+    // else that came meanwhile is answered now.
     const PendingSignals meanwhile = TakePendingSignals();
     if (meanwhile.terminate != 0) DieBySignal(meanwhile.terminate);
+    pending.continued = true;
   }
-  if (pending.stop || pending.continued) {
+  if (pending.continued) {
     // Back from a stop: the shell has had the terminal and may have drawn
     // over it.
     EnterRunningModes();

@@ -41,7 +41,7 @@ class Terminal final : public Display {
  public:
   // Takes over `in_fd` (the keyboard) and `out_fd` (the screen), which
   // shows what `capabilities` say. Signal handlers must be installed already.
-  Terminal(int in_fd, int out_fd, Capabilities capabilities);
+  Terminal(int in_fd, int out_fd, Capabilities capabilities = {});
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -55,7 +55,8 @@ class Terminal final : public Display {
   // Puts the cursor where the screen's cursor stands, then restores the
   // terminal. Idempotent.
   void Finish(const Screen& screen);
-  // Restores the terminal as it was before, leaving the cursor where it is.
+  // Restores the terminal as it was before, the cursor where the screen's
+  // cursor stood when last presented. Idempotent.
   void Restore();
   // Leaves the terminal without another byte or setting, as one that has
   // gone away. Idempotent.
@@ -69,6 +70,8 @@ class Terminal final : public Display {
   // it fits, the notice where it does not.
   void DrawFrame();
   std::string RestoreText() const;
+  // Prepares what a fatal signal writes: RestoreText() as things stand.
+  void ArmFatalRestore();
   void WriteAll(const std::string& bytes);
 
   int in_fd_;
@@ -84,6 +87,8 @@ class Terminal final : public Display {
   enum class Showing { kNothing, kNotice, kPicture };
   Showing showing_ = Showing::kNothing;
   std::optional<Cells> latest_;  // the cells last presented
+  int cursor_row_ = 1;           // the screen's cursor when last presented
+  int cursor_column_ = 1;
   Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };

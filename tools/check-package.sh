@@ -22,10 +22,13 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = zendrivo ] || fail "package name"
 [ -n "$(field Maintainer)" ] || fail "no maintainer"
 [ "$(field Section)" = utils ] || fail "section"
+# libstdc++ and libgcc are linked into the binary: only the C library is
+# shared.
 depends=$(field Depends)
-for library in libc6 libstdc++6; do
-  echo "$depends" | grep -q "$library" || fail "Depends lacks $library: $depends"
-done
+echo "$depends" | grep -q libc6 || fail "Depends lacks libc6: $depends"
+case $depends in
+  *libstdc++* | *libgcc*) fail "Depends names a library that is linked in: $depends" ;;
+esac
 [ "$(dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | wc -l)" -eq 0 ] ||
   fail "files not owned by root"
 

@@ -5,7 +5,8 @@ set -eu
 # libvterm-dev, pkg-config, faketime: the end-to-end tests; tzdata for their
 # daylight-saving changes, valgrind for the clock's memory check.
 # dpkg-dev, groff-base and man-db: building and checking the Debian package.
-needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime tzdata valgrind dpkg-dev groff-base man-db"
+# clang and libclang-rt-14-dev: the fuzz targets.
+needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime tzdata valgrind dpkg-dev groff-base man-db clang libclang-rt-14-dev"
 missing=""
 for package in $needed; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

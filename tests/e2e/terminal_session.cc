@@ -373,6 +373,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
 
   int report[2] = {-1, -1};
   if (options_.as_job && pipe2(report, O_CLOEXEC) != 0) ThrowErrno("pipe2");
+  clock_gettime(CLOCK_MONOTONIC, &started_);
   const pid_t child = fork();
   if (child < 0) ThrowErrno("fork");
   if (child == 0) {
@@ -436,8 +437,11 @@ void TerminalSession::ReadOutput() {
   }
   changed_.notify_all();
   const Ending ending = AwaitEnding();
+  timespec reaped{};
+  clock_gettime(CLOCK_MONOTONIC, &reaped);
   {
     const std::lock_guard lock(mutex_);
+    ended_ = reaped;
     ending_ = ending;
     finished_ = true;
   }
@@ -607,6 +611,24 @@ termios TerminalSession::Settings() const {
   if (tcgetattr(MasterFd(), &settings) != 0) ThrowErrno("tcgetattr");
   return settings;
 }
+
+std::optional<timespec> TerminalSession::Ended() const {
+  const std::lock_guard lock(mutex_);
+  if (!finished_) return std::nullopt;
+  return ended_;
+}
+
+// Answers to queries go nowhere: no program listens.
+ScreenReplay::ScreenReplay(int columns, int rows)
+    : emulator_(std::make_unique<TerminalSession::Emulator>(rows, columns, -1)) {}
+
+ScreenReplay::~ScreenReplay() = default;
+
+void ScreenReplay::Feed(std::string_view bytes) {
+  vterm_input_write(emulator_->terminal, bytes.data(), bytes.size());
+}
+
+ScreenState ScreenReplay::Screen() const { return emulator_->Snapshot(); }
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&

@@ -202,12 +202,18 @@ class TerminalSession {
   // The CPU time the program has used so far; nullopt once it has gone.
   std::optional<std::chrono::nanoseconds> CpuTime() const;
 
+  // CLOCK_MONOTONIC just before the program was forked, and when it was
+  // reaped (nullopt while it runs): for measuring start and end latencies.
+  timespec Started() const { return started_; }
+  std::optional<timespec> Ended() const;
+
   // The terminal's settings just before the program started, and now.
   const termios& SettingsAtStart() const { return settings_at_start_; }
   termios Settings() const;
 
  private:
   struct Emulator;
+  friend class ScreenReplay;
 
   void ReadOutput();
   Ending AwaitEnding();
@@ -222,6 +228,7 @@ class TerminalSession {
   int hangup_fds_[2] = {-1, -1};  // wakes the reader thread to hang up
   int input_fd_ = -1;             // the pipe's write end, or -1
   termios settings_at_start_{};
+  timespec started_{};
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -230,7 +237,24 @@ class TerminalSession {
   bool finished_ = false;               // guarded by mutex_
   bool hung_up_ = false;                // guarded by mutex_
   Ending ending_;                       // guarded by mutex_
+  timespec ended_{};                    // guarded by mutex_
   std::thread reader_;
+};
+
+// The same emulator fed with recorded output, without a program: for
+// reading back the screen after each piece of a recording.
+class ScreenReplay {
+ public:
+  ScreenReplay(int columns, int rows);
+  ~ScreenReplay();
+  ScreenReplay(const ScreenReplay&) = delete;
+  ScreenReplay& operator=(const ScreenReplay&) = delete;
+
+  void Feed(std::string_view bytes);
+  ScreenState Screen() const;
+
+ private:
+  std::unique_ptr<TerminalSession::Emulator> emulator_;
 };
 
 // Whether two sets of terminal settings agree in every mode, control

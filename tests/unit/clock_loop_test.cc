@@ -73,10 +73,13 @@ class FakeDisplay final : public console::Display {
     waits.push_back(timeout);
     source_.Advance(timeout);
     if (end_after_waits && waits.size() >= end_after_waits) keyboard_.Push("\x1b");
+    if (on_wait) on_wait();
   }
 
   // Replaces recording each picture, where there would be too many.
   std::function<void(const console::Screen&)> on_present;
+  // What happens while waiting, as a signal that arrives.
+  std::function<void()> on_wait;
   std::size_t presents = 0;
   std::vector<std::vector<std::string>> presented;
   std::vector<nanoseconds> waits;
@@ -144,21 +147,24 @@ TEST(ClockLoopTest, OneKeyPerPassAndOnlyEscEnds) {
   }
 }
 
-// The display takes care of signals in Wait: even a stream of keys that
-// never pauses leaves it a zero wait after each.
-TEST(ClockLoopTest, AfterAKeyTheNextPassBeginsAtOnceYetTheDisplayIsAskedToWait) {
-  Rig rig({"a", "b", "\x1b"});
-  rig.Run();
-  EXPECT_EQ(rig.display.waits, (std::vector<nanoseconds>{nanoseconds(0), nanoseconds(0)}));
-  EXPECT_EQ(rig.display.presented.size(), 1u);
-}
-
 TEST(ClockLoopTest, EndOfInputEndsTheLoop) {
   Rig rig({});
   rig.keyboard.ended = true;
   rig.Run();
   EXPECT_EQ(rig.keyboard.polls, 1);
   EXPECT_EQ(rig.display.presented.size(), 1u);
+}
+
+TEST(ClockLoopTest, KeysWithoutPauseStillLetSignalsIn) {
+  // Input that never runs dry (a flood of keys, or /dev/zero as standard
+  // input) must not keep a signal from being taken: the display is given
+  // the chance after every key, without waiting.
+  Rig rig(std::deque<std::string>(1000, "a"));
+  rig.display.on_wait = [&] { rig.keyboard.ended = true; };
+  rig.Run();
+  EXPECT_EQ(rig.keyboard.polls, 2);
+  ASSERT_EQ(rig.display.waits.size(), 1u);
+  EXPECT_EQ(rig.display.waits[0], nanoseconds(0));
 }
 
 TEST(ClockLoopTest, WaitsUntilTheHalfSecondMarkAndRedrawsOncePerSecond) {
@@ -198,6 +204,61 @@ TEST(ClockLoopTest, MidnightShows24ThenZeroWithTheNewDate) {
   EXPECT_EQ(DigitRowsOf(p[3]), DigitsFor("00:00:01"));
   // 24:00:00 holds for half a second, until midnight itself.
   EXPECT_EQ(rig.display.waits[1], milliseconds(500));
+}
+
+TEST(ClockLoopTest, DaylightSavingChangesShowEveryTimeStringAtItsInstant) {
+  // Europe/Berlin, 2024: at 01:00 UTC on 31 March local time jumps from
+  // 02:00 to 03:00, and at 01:00 UTC on 27 October from 03:00 back to
+  // 02:00. The half second before each jump rounds up to the whole second
+  // that is never reached, as 24:00:00 does before midnight; the jump
+  // itself is drawn on the whole second.
+  struct Redraw {
+    const char* shown;
+    const char* at_utc;
+  };
+  struct Case {
+    int month, day;
+    std::int64_t offset_before, offset_after;
+    std::vector<Redraw> redraws;
+  };
+  const Case cases[] = {
+      {3, 31, 3600, 7200,
+       {{"01:59:57", "00:59:57.100"}, {"01:59:58", "00:59:57.500"}, {"01:59:59", "00:59:58.500"},
+        {"02:00:00", "00:59:59.500"}, {"03:00:00", "01:00:00.000"}, {"03:00:01", "01:00:00.500"},
+        {"03:00:02", "01:00:01.500"}}},
+      {10, 27, 7200, 3600,
+       {{"02:59:57", "00:59:57.100"}, {"02:59:58", "00:59:57.500"}, {"02:59:59", "00:59:58.500"},
+        {"03:00:00", "00:59:59.500"}, {"02:00:00", "01:00:00.000"}, {"02:00:01", "01:00:00.500"},
+        {"02:00:02", "01:00:01.500"}}},
+  };
+  for (const Case& c : cases) {
+    Rig rig({}, 0, 59, 57, 100'000'000, c.day, c.month, 2024);
+    const std::int64_t jump = FakeTimeSource(2024, c.month, c.day, 1, 0, 0).Now().seconds;
+    rig.source.offset = [&c, jump](std::int64_t s) {
+      return s < jump ? c.offset_before : c.offset_after;
+    };
+    rig.keyboard.record_screens = false;
+    rig.display.end_after_waits = c.redraws.size() - 1;
+    std::vector<std::vector<std::string>> pictures;
+    std::vector<std::string> instants;
+    rig.display.on_present = [&](const console::Screen& screen) {
+      pictures.push_back(TextRows(screen));
+      const console::Instant now = rig.source.Now();
+      const auto of_day = now.seconds % 86'400;
+      char text[32];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(of_day / 3600),
+                    static_cast<int>(of_day / 60 % 60), static_cast<int>(of_day % 60),
+                    now.nanosecond / 1'000'000);
+      instants.push_back(text);
+    };
+    rig.Run();
+    ASSERT_EQ(pictures.size(), c.redraws.size()) << "month " << c.month;
+    for (std::size_t i = 0; i < c.redraws.size(); ++i) {
+      EXPECT_EQ(DigitRowsOf(pictures[i]), DigitsFor(c.redraws[i].shown))
+          << "month " << c.month << ", redraw " << i << ": " << c.redraws[i].shown;
+      EXPECT_EQ(instants[i], c.redraws[i].at_utc) << "month " << c.month << ", redraw " << i;
+    }
+  }
 }
 
 TEST(ClockLoopTest, TwoDaysOfPassesStayExact) {

@@ -1,0 +1,56 @@
+// The clock run on a pseudo-terminal of 80 x 25, measured from outside.
+//
+// Every byte the clock writes is recorded with the instants it was read from
+// the terminal; the screens before and after each piece are found afterwards
+// by playing the recording into a fresh emulator, so emulating costs the
+// measured program nothing.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zendrivo::bench {
+
+inline constexpr int kWindowColumns = 80;
+inline constexpr int kWindowRows = 25;
+// The terminal the clock is told it has, whatever the bench's own: the
+// common 256-colour one, in a UTF-8 locale.
+inline constexpr const char* kTerminalEnvironment[] = {"TERM=xterm-256color",
+                                                       "COLORTERM=", "LC_ALL=C.UTF-8"};
+
+// One redraw after the first picture, as the terminal received it.
+struct Redraw {
+  std::size_t bytes = 0;
+  std::size_t least_bytes = 0;  // the least possible for the same change
+  std::size_t full_bytes = 0;   // with all digit rows and the date line written
+  double lateness_ms = 0;       // arrival after the half-second mark before it
+};
+
+// An idle stretch of a clock left running with no key pressed.
+struct IdleRun {
+  double seconds = 0;  // length of the measured stretch
+  double cpu_ms_per_minute = 0;
+  double wake_ups_per_second = 0;
+  double bytes_per_minute = 0;
+  double peak_resident_kib = 0;
+  std::vector<Redraw> redraws;  // those within the stretch
+};
+
+// A clock started, shown, and ended by a lone Esc.
+struct StartStopRun {
+  double exec_to_picture_ms = 0;  // fork to the chunk that completes the first picture
+  double esc_to_exit_ms = 0;      // the Esc written to the terminal to the child reaped
+};
+
+// Runs `program` for `idle_seconds` (whole seconds) after its first picture
+// and measures it. Throws std::runtime_error when the run goes wrong.
+IdleRun MeasureIdle(const std::string& program, int idle_seconds);
+
+// Starts `program`, waits for the complete picture, presses Esc away from
+// any redraw and waits for the end. Throws std::runtime_error when the run
+// goes wrong.
+StartStopRun MeasureStartStop(const std::string& program);
+
+}  // namespace zendrivo::bench

@@ -1,0 +1,43 @@
+// What a redraw costs in bytes at the least, and what it would cost written
+// in full: both computed from the two screens a terminal shows, before and
+// after the redraw.
+//
+// The least possible: one cursor move per run of changed cells (the
+// shorter of an absolute move and a forward move, none where the cursor
+// already stands), the bytes of each changed cell's character, and a colour
+// sequence only where a cell's colours differ from those of the cell
+// written before it (the shortest one that sets them).
+//
+// In full: the same encoding applied to every cell of the given rows, one
+// absolute move per row, as a program would send that rewrites them all on
+// every redraw.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "terminal_session.h"
+
+namespace zendrivo::bench {
+
+// Columns `first` to `last` of one screen row, all counted from 1.
+struct RowSpan {
+  int row;
+  int first;
+  int last;
+};
+
+std::size_t LeastRedrawBytes(const e2e::ScreenState& before, const e2e::ScreenState& after);
+
+std::size_t FullRedrawBytes(const e2e::ScreenState& before, const e2e::ScreenState& after,
+                            const std::vector<RowSpan>& spans);
+
+// Bytes of the shortest absolute cursor move to `row`, `column`.
+std::size_t AbsoluteMoveBytes(int row, int column);
+// Bytes of the shortest forward move by `columns` (at least 1).
+std::size_t ForwardMoveBytes(int columns);
+// Bytes of the shortest colour sequence that turns `from` into `to`; 0 if
+// they are the same.
+std::size_t StyleChangeBytes(const e2e::Style& from, const e2e::Style& to);
+
+}  // namespace zendrivo::bench

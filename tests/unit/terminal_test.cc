@@ -1,0 +1,210 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "pty.h"
+
+namespace zendrivo::console {
+namespace {
+
+using testing::Pty;
+
+Screen Picture() {
+  Screen screen;
+  screen.SetColour(1, 7);
+  screen.ClearScreen();
+  screen.MoveCursor(22, 32);
+  screen.WriteLine("Datum: 07.03.2024");
+  return screen;
+}
+
+// A pipe whose reader has gone: writing to it fails with EPIPE.
+class ClosedPipe {
+ public:
+  ClosedPipe() {
+    previous_ = signal(SIGPIPE, SIG_IGN);
+    if (pipe(fds_) != 0) throw std::runtime_error("no pipe");
+    close(fds_[0]);
+  }
+  ~ClosedPipe() {
+    close(fds_[1]);
+    signal(SIGPIPE, previous_);
+  }
+  int writer() const { return fds_[1]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+  void (*previous_)(int) = SIG_DFL;
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
+}
+
+TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
+  Pty pty(25, 80);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  ClosedPipe out;
+  EXPECT_THROW(Terminal(pty.slave(), out.writer()), TerminalGone);
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(SameSettings(after, before));
+}
+
+TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
+  Pty pty(20, 70);
+  Terminal terminal(pty.slave(), pty.slave());
+  terminal.Present(Picture());
+  const std::string shown = pty.ReadUntil("80 x 25");
+  EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
+  EXPECT_NE(shown.find("mindestens 80 x 25 Zeichen."), std::string::npos);
+  EXPECT_EQ(shown.find("Datum"), std::string::npos);
+}
+
+TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) {
+  Pty pty(30, 100);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  {
+    Terminal terminal(pty.slave(), pty.slave());
+    termios running{};
+    tcgetattr(pty.slave(), &running);
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    terminal.Present(Picture());
+    pty.ReadUntil("Datum");
+    // Restored as on a signal or a stop: the cursor goes to where the
+    // screen's cursor stood, row 23 column 1 of the picture centred in
+    // the window, and is shown again.
+    terminal.Restore();
+  }
+  const std::string shown = pty.ReadUntil("\x1b[?25h");
+  const std::string restore = "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h";
+  ASSERT_GE(shown.size(), restore.size());
+  EXPECT_EQ(shown.substr(shown.size() - restore.size()), restore);
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(SameSettings(after, before));
+}
+
+// A picture where every cell differs in colour from the one before it, so
+// that a frame is many times larger than a pipe holds.
+Screen Checkered(int phase) {
+  Screen screen;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      screen.SetColour((row + column + phase) % 16, (row * column + phase) % 8);
+      screen.MoveCursor(row, column);
+      screen.WriteText(std::string(1, static_cast<char>('a' + (row + column + phase) % 26)));
+    }
+  }
+  return screen;
+}
+
+// Presents two pictures and finishes, writing to `out_fd`.
+void ShowTwoPictures(int out_fd) {
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, out_fd);
+    terminal.Present(Checkered(0));
+    terminal.Present(Checkered(1));
+    terminal.Finish(Checkered(1));
+  }
+  close(in_fd);
+}
+
+std::string ReadAll(int fd, bool slowly) {
+  std::string all;
+  char buffer[512];
+  for (;;) {
+    if (slowly) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return all;
+    all.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void OnAlarm(int) {}
+
+TEST(TerminalTest, EveryByteArrivesThroughPartialAndInterruptedWrites) {
+  // What a file, where every write is whole, receives.
+  char name[] = "/tmp/zendrivo-terminal-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  ShowTwoPictures(file);
+  lseek(file, 0, SEEK_SET);
+  const std::string expected = ReadAll(file, false);
+  close(file);
+  ASSERT_GT(expected.size(), 20'000u);
+
+  struct Case {
+    const char* what;
+    bool nonblocking;  // writes come back short, then EAGAIN
+    bool interrupted;  // a blocked write is cut short by a signal
+  };
+  for (const Case c : {Case{"non-blocking pipe", true, false},
+                       Case{"blocking pipe and a signal every millisecond", false, true}}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+#ifdef F_SETPIPE_SZ
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+#endif
+    if (c.nonblocking) fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    std::string received;
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    // The reader never takes the alarm: it is meant for the writer.
+    pthread_sigmask(SIG_BLOCK, &alarm_only, nullptr);
+    std::thread reader([&] { received = ReadAll(fds[0], true); });
+    pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+    struct sigaction previous {};
+    if (c.interrupted) {
+      struct sigaction action {};
+      action.sa_handler = OnAlarm;  // no SA_RESTART: write returns early
+      sigaction(SIGALRM, &action, &previous);
+      const itimerval every_millisecond{{0, 1000}, {0, 1000}};
+      setitimer(ITIMER_REAL, &every_millisecond, nullptr);
+    }
+    ShowTwoPictures(fds[1]);
+    if (c.interrupted) {
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+      sigaction(SIGALRM, &previous, nullptr);
+    }
+    close(fds[1]);
+    reader.join();
+    close(fds[0]);
+    EXPECT_EQ(received, expected) << c.what;
+  }
+}
+
+TEST(TerminalTest, AWriteErrorEndsThePictureForGood) {
+  ClosedPipe out;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, fds[1]);
+    close(fds[0]);  // the reader goes away
+    EXPECT_THROW(terminal.Present(Checkered(0)), TerminalGone);
+    EXPECT_THROW(terminal.Present(Checkered(1)), TerminalGone);
+    EXPECT_NO_THROW(terminal.Finish(Checkered(1)));
+  }
+  close(fds[1]);
+  close(in_fd);
+}
+
+}  // namespace
+}  // namespace zendrivo::console
