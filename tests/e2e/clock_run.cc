@@ -72,6 +72,11 @@ SessionOptions ClockStoppedAt(std::string_view time) {
   return options;
 }
 
+const Picture& StoppedPicture() {
+  static const Picture picture = ClockPicture("12:34:56", "07.03.2024");
+  return picture;
+}
+
 SessionOptions ClockFollowing(const std::string& timestamp_file) {
   SessionOptions options = FakedClock(kPictureColumns, kPictureRows);
   options.environment.push_back("FAKETIME_TIMESTAMP_FILE=" + timestamp_file);

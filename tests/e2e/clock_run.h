@@ -25,6 +25,10 @@ SessionOptions ClockAt(std::string_view start, int columns = kPictureColumns,
 // The same with the clock stopped at `time`, "yyyy-mm-dd hh:mm:ss": the
 // picture never changes by itself.
 SessionOptions ClockStoppedAt(std::string_view time);
+
+// A clock stopped at 12:34:56 on 7 March 2024, and the one picture it shows.
+inline constexpr char kStoppedTime[] = "2024-03-07 12:34:56";
+const Picture& StoppedPicture();
 // The same with the clock read from `timestamp_file` afresh at every
 // reading, so that rewriting the file steps the clock: a line such as
 // "+3600" or "-86400" sets the clock that many seconds off the real time.

@@ -13,27 +13,19 @@
 namespace zendrivo::e2e {
 namespace {
 
-constexpr char kTime[] = "2024-03-07 12:34:56";
-
-// Its clock stopped, the clock shows this and nothing else.
-const Picture& ThePicture() {
-  static const Picture picture = ClockPicture("12:34:56", "07.03.2024");
-  return picture;
-}
-
 TEST(HostileTest, StormOfResizesEndsWithACorrectPicture) {
-  TerminalSession session(ClockStoppedAt(kTime));
-  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  TerminalSession session(ClockStoppedAt(kStoppedTime));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   std::mt19937 random(20240307);
   std::uniform_int_distribution<int> columns(1, 250);
   std::uniform_int_distribution<int> rows(1, 80);
   for (int k = 0; k < 500; ++k) session.Resize(columns(random), rows(random));
   session.Resize(80, 25);
-  EXPECT_TRUE(WaitsForPicture(session, ThePicture()));
+  EXPECT_TRUE(WaitsForPicture(session, StoppedPicture()));
   ASSERT_TRUE(session.Running());
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
-  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
   EXPECT_TRUE(Restored(session));
 }
 
@@ -53,28 +45,28 @@ std::string RandomInput(std::mt19937& random, std::size_t size) {
 // pieces: each write waits while the terminal's input is full, until the
 // clock has read some.
 TEST(HostileTest, MebibyteOfRandomInputChangesNothingUntilEsc) {
-  TerminalSession session(ClockStoppedAt(kTime));
-  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  TerminalSession session(ClockStoppedAt(kStoppedTime));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   std::mt19937 random(1);
   constexpr std::size_t kPiece = 4096;
   for (std::size_t sent = 0; sent < (std::size_t{1} << 20); sent += kPiece) {
     session.Send(RandomInput(random, kPiece));
   }
   EXPECT_TRUE(session.Running());
-  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()})) << "nothing echoed, nothing drawn";
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()})) << "nothing echoed, nothing drawn";
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
-  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
   EXPECT_TRUE(Restored(session));
 }
 
 // Input that never pauses must not keep the clock from hearing a signal.
 TEST(HostileTest, EndsBySigtermWhileItsInputNeverPauses) {
-  SessionOptions options = ClockStoppedAt(kTime);
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.input = Input::kFile;
   options.input_file = "/dev/zero";
   TerminalSession session(options);
-  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   session.Signal(SIGTERM);
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
   EXPECT_TRUE(Restored(session));
@@ -83,12 +75,12 @@ TEST(HostileTest, EndsBySigtermWhileItsInputNeverPauses) {
 // A parent may start the clock with signals blocked; the clock hears the
 // ones it answers all the same.
 TEST(HostileTest, SignalsBlockedByTheParentAreHeard) {
-  SessionOptions options = ClockStoppedAt(kTime);
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.blocked_signals = {SIGWINCH, SIGTERM};
   TerminalSession session(options);
-  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   session.Resize(100, 30);
-  EXPECT_TRUE(WaitsForPicture(session, ThePicture())) << "centred in the larger window";
+  EXPECT_TRUE(WaitsForPicture(session, StoppedPicture())) << "centred in the larger window";
   session.Signal(SIGTERM);
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
   EXPECT_TRUE(Restored(session));

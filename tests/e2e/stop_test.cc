@@ -16,13 +16,6 @@
 namespace zendrivo::e2e {
 namespace {
 
-constexpr char kTime[] = "2024-03-07 12:34:56";
-
-const Picture& ThePicture() {
-  static const Picture picture = ClockPicture("12:34:56", "07.03.2024");
-  return picture;
-}
-
 // What a shell might leave on the screen: colours, a cleared window, text
 // over the picture, the cursor shown.
 constexpr char kScribble[] =
@@ -57,14 +50,14 @@ std::size_t Occurrences(const std::string& text, std::string_view part) {
 TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
   std::mutex mutex;
   std::string output;
-  SessionOptions options = ClockStoppedAt(kTime);
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.as_job = true;
   options.on_output = [&](const OutputChunk& chunk) {
     const std::lock_guard lock(mutex);
     output += chunk.bytes;
   };
   TerminalSession session(options);
-  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
 
   session.Signal(GetParam().signal);
   ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
@@ -84,7 +77,7 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
     output.clear();
   }
   session.Signal(SIGCONT);
-  EXPECT_TRUE(WaitsForPicture(session, ThePicture()));
+  EXPECT_TRUE(WaitsForPicture(session, StoppedPicture()));
   const ScreenState screen = session.Screen();
   EXPECT_TRUE(BlankAroundPicture(screen));
   EXPECT_FALSE(screen.cursor.visible);
@@ -94,7 +87,7 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
 
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
-  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ThePicture()}));
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
   EXPECT_TRUE(Restored(session));
   // A repaint clears the window first; two would flash the picture.
   const std::lock_guard lock(mutex);
@@ -105,11 +98,11 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
 // the terminal, restored for the stop, is not taken back.
 TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
   std::atomic<std::size_t> bytes_written = 0;
-  SessionOptions options = ClockStoppedAt(kTime);
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.as_job = true;
   options.on_output = [&](const OutputChunk& chunk) { bytes_written += chunk.bytes.size(); };
   TerminalSession session(options);
-  ASSERT_TRUE(WaitsForPicture(session, ThePicture()));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   session.Signal(SIGTSTP);
   ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
   ASSERT_TRUE(session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; },
