@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <time.h>
 
+#include <cstdint>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,10 +101,17 @@ TEST(TerminalSessionTest, ClosedInputNoCoreDumpsIgnoredAndBlockedSignalsReachThe
   TerminalSession session(options);
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   // The masks of blocked, then ignored signals: SIGUSR1 is signal 10, bit
-  // 9; SIGUSR2 is 12, bit 11.
-  EXPECT_TRUE(RowStartsWith(session.Screen(), 1,
-                            "closed core=0 0000000000000200 0000000000000800"))
-      << session.Screen().RowText(1);
+  // 9; SIGUSR2 is 12, bit 11. Of the real-time signals, the C library keeps
+  // two for itself that no program can reset, whatever the parent left on
+  // them: only the standard signals 1-31 are compared.
+  const std::string row = session.Screen().RowText(1);
+  ASSERT_TRUE(row.starts_with("closed core=0 ")) << row;
+  std::istringstream masks(row.substr(14));
+  std::uint64_t blocked = 0;
+  std::uint64_t ignored = 0;
+  masks >> std::hex >> blocked >> ignored;
+  EXPECT_EQ(blocked & 0x7fffffff, 0x200u) << row;
+  EXPECT_EQ(ignored & 0x7fffffff, 0x800u) << row;
 }
 
 // Under the holder, a stop signal stops the program, and what another
