@@ -14,8 +14,8 @@ constexpr int kLightGrey = 7;
 constexpr char kEscKey[] = "\x1b";
 }  // namespace
 
-void RunClock(console::Screen& screen, console::ClockServices& clock,
-              console::KeySource& keyboard, console::Display& display) {
+void RunClock(console::Screen& screen, console::ClockServices& clock, console::KeySource& keyboard,
+              console::Display& display) {
   const GlyphTable glyphs = LoadGlyphTable();
   screen.SetColour(kBlue, kLightGrey);
   screen.ClearScreen();

@@ -21,7 +21,7 @@ namespace zendrivo::clock {
 
 // Returns when the clock has ended normally; the screen's cursor is then at
 // row 23, column 1.
-void RunClock(console::Screen& screen, console::ClockServices& clock,
-              console::KeySource& keyboard, console::Display& display);
+void RunClock(console::Screen& screen, console::ClockServices& clock, console::KeySource& keyboard,
+              console::Display& display);
 
 }  // namespace zendrivo::clock

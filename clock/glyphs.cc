@@ -4,7 +4,7 @@
 
 namespace zendrivo::clock {
 
-const std::array<std::string_view, kGlyphCount * kGlyphRows> GlyphRowTexts = {
+const std::array<std::string_view, kGlyphRowTextCount> GlyphRowTexts = {
     // 0
     "..######..",
     ".########.",

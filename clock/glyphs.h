@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@ namespace zendrivo::clock {
 inline constexpr int kGlyphCount = 11;
 inline constexpr int kGlyphRows = 14;
 inline constexpr int kColonGlyph = 10;
+inline constexpr auto kGlyphRowTextCount = static_cast<std::size_t>(kGlyphCount * kGlyphRows);
 // Screen row of glyph row 0, and the first column of the digit area.
 inline constexpr int kDigitTopRow = 6;
 inline constexpr int kDigitLeftColumn = 4;
@@ -25,7 +27,7 @@ using GlyphTable = std::array<std::array<std::string, kGlyphRows>, kGlyphCount>;
 
 // The font as stored: glyph 0 to 10, each from row 0 to 13, with '#' for a
 // full block and '.' for a space.
-extern const std::array<std::string_view, kGlyphCount * kGlyphRows> GlyphRowTexts;
+extern const std::array<std::string_view, kGlyphRowTextCount> GlyphRowTexts;
 
 // The table of glyph rows in screen characters (code 219 and spaces).
 GlyphTable LoadGlyphTable();

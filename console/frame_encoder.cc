@@ -40,9 +40,7 @@ Look LookOf(const Cell& cell, const Capabilities& capabilities) {
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
-int AnsiColour(std::uint8_t pc) {
-  return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-}
+int AnsiColour(std::uint8_t pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 void AppendNumber(int value, std::string& out) {
   char digits[12];
@@ -83,8 +81,7 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
 void FrameEncoder::AppendColour(bool foreground, std::uint8_t pc, bool& first,
                                 std::string& out) const {
   switch (capabilities_.colours) {
-    case ColourDepth::kNone:
-      return;
+    case ColourDepth::kNone: return;
     case ColourDepth::kAnsi16:
       AppendParameter((foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc), first, out);
       return;
@@ -110,8 +107,7 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   // A VT100 knows no SGR 25 or 27: without colours, an attribute is turned
   // off by a reset, at the cost of a byte at most.
   const bool turns_off = (pen_.blink && !pen.blink) || (pen_.reverse && !pen.reverse);
-  const bool reset =
-      !pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off);
+  const bool reset = !pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off);
   out += "\x1b[";
   bool first = true;
   if (reset) AppendParameter(0, first, out);

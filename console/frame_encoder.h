@@ -32,8 +32,8 @@ namespace zendrivo::console {
 
 // Where the 80 x 25 picture stands in the terminal window.
 struct Placement {
-  int top = 0;    // rows above the picture
-  int left = 0;   // columns left of the picture
+  int top = 0;             // rows above the picture
+  int left = 0;            // columns left of the picture
   int columns = kColumns;  // the window's width
 };
 
@@ -52,8 +52,7 @@ class FrameEncoder {
 
   // Appends to `out` the bytes that turn the terminal from showing `shown`
   // into showing `next`; with `shown` null, every cell is written.
-  void Encode(const Cells* shown, const Cells& next, const Placement& placement,
-              std::string& out);
+  void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
   // Appends an absolute move to a window row and column (from 1).
   void MoveTo(int row, int column, std::string& out);
   // Forgets where the cursor is and which colours are set, as after

@@ -10,11 +10,10 @@ constexpr unsigned char kEsc = 0x1b;
 // An escape sequence longer than this is garbage: it is dropped.
 constexpr std::size_t kLongestSequence = 32;
 
-std::string ScanKey(int scan_code) {
-  return std::string{'\0', static_cast<char>(scan_code)};
-}
+std::string ScanKey(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
 // Scan codes of the keys a CSI "n~" sequence names, by n.
+// clang-format off
 int TildeScanCode(int n) {
   switch (n) {
     case 1: case 7: return 71;   // Home
@@ -39,6 +38,7 @@ int TildeScanCode(int n) {
   }
 }
 
+// clang-format on
 // Scan codes of the keys named by the final letter of CSI or SS3.
 int LetterScanCode(unsigned char final) {
   switch (final) {
@@ -59,9 +59,11 @@ int LetterScanCode(unsigned char final) {
 
 // PC scan codes of Alt with a letter or digit; 0 where there is none.
 int AltScanCode(unsigned char c) {
+  // clang-format off
   static constexpr std::array<unsigned char, 26> kLetters = {
       30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  // clang-format on
   if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
   if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
   if (c >= '1' && c <= '9') return 120 + (c - '1');

@@ -64,13 +64,9 @@ std::string Keyboard::PollKey() {
 
 std::size_t Keyboard::ReadAvailable(char* buffer, std::size_t size) {
   switch (PollNow(fd_)) {
-    case Readiness::kNone:
-      return 0;
-    case Readiness::kGone:
-      ended_ = true;
-      return 0;
-    case Readiness::kData:
-      break;
+    case Readiness::kNone: return 0;
+    case Readiness::kGone: ended_ = true; return 0;
+    case Readiness::kData: break;
   }
   for (;;) {
     const ssize_t got = read(fd_, buffer, size);

@@ -58,8 +58,7 @@ void Screen::LineEnd() {
   }
   // Rows 1-24 scroll; row 25 stays where it is.
   const auto row_cells = static_cast<std::ptrdiff_t>(kColumns);
-  std::copy(cells_.begin() + row_cells, cells_.begin() + (kRows - 1) * row_cells,
-            cells_.begin());
+  std::copy(cells_.begin() + row_cells, cells_.begin() + (kRows - 1) * row_cells, cells_.begin());
   std::fill(cells_.begin() + (kRows - 2) * row_cells, cells_.begin() + (kRows - 1) * row_cells,
             Cell{' ', attribute_});
   row_ = kRows - 1;

@@ -73,9 +73,9 @@ void Handle(int signal, void (*handler)(int)) {
 // What OnSignal records: the window, the stop and the continue, and every
 // signal whose default action would end the process, save the fatal ones
 // (and the real-time signals, added at installation).
-constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT, SIGQUIT, SIGWINCH,
+constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
                                     SIGTSTP,   SIGCONT, SIGUSR1, SIGUSR2, SIGALRM,
-                                    SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSTKFLT};
+                                    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 sigset_t g_recorded;
 
 }  // namespace

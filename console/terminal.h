@@ -89,7 +89,7 @@ class Terminal final : public Display {
   std::optional<Cells> latest_;  // the cells last presented
   int cursor_row_ = 1;           // the screen's cursor when last presented
   int cursor_column_ = 1;
-  Cells shown_{};                // what the window shows while showing_ is kPicture
+  Cells shown_{};  // what the window shows while showing_ is kPicture
   std::string out_;
 };
 

@@ -13,7 +13,7 @@ struct LocalTime {
   int day = 1;      // 1-31
   int hour = 0;     // 0-23
   int minute = 0;
-  int second = 0;   // 0-60 (60 only in a leap second)
+  int second = 0;  // 0-60 (60 only in a leap second)
   int nanosecond = 0;
 };
 

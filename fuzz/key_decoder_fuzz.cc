@@ -25,8 +25,8 @@
 
 namespace {
 
-using zendrivo::console::KeyDecoder;
 using zendrivo::console::kEscTimeout;
+using zendrivo::console::KeyDecoder;
 using zendrivo::console::Millis;
 
 constexpr unsigned char kEsc = 0x1b;

@@ -172,8 +172,7 @@ class MiniTerminal {
           }
         }
         break;
-      default:
-        Fail("unknown sequence");
+      default: Fail("unknown sequence");
     }
   }
 
@@ -232,8 +231,7 @@ Snapshot Take(const Screen& screen) {
 }
 
 ZENDRIVO_NOT_COVERED bool Same(const Snapshot& a, const Snapshot& b) {
-  return a.cells == b.cells && a.row == b.row && a.column == b.column &&
-         a.attribute == b.attribute;
+  return a.cells == b.cells && a.row == b.row && a.column == b.column && a.attribute == b.attribute;
 }
 
 ZENDRIVO_NOT_COVERED bool RowEquals(const Cells& a, const Cells& b, int row) {
@@ -276,9 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           screen.SetColour(foreground, background);
           break;
         }
-        case 1:
-          screen.ClearScreen();
-          break;
+        case 1: screen.ClearScreen(); break;
         case 2: {
           const int row = input.Number();
           const int column = input.Number();

@@ -45,8 +45,13 @@ class FixedTimeSource final : public console::TimeSource {
     const auto when = static_cast<std::time_t>(seconds);
     std::tm parts{};
     gmtime_r(&when, &parts);
-    return console::LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                              parts.tm_hour,        parts.tm_min,     parts.tm_sec, 0};
+    return console::LocalTime{parts.tm_year + 1900,
+                              parts.tm_mon + 1,
+                              parts.tm_mday,
+                              parts.tm_hour,
+                              parts.tm_min,
+                              parts.tm_sec,
+                              0};
   }
 };
 
@@ -100,8 +105,8 @@ std::string Svg(const console::Cells& cells) {
   const int height = console::kRows * kCellHeight;
   std::string out;
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-         std::to_string(width) + " " + std::to_string(height) + "\">\n";
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
+         " " + std::to_string(height) + "\">\n";
   out += "<title>Zendrivo at 10:28:47 on 7 March 2026</title>\n";
   out += "<g shape-rendering=\"crispEdges\">\n";
   for (int row = 0; row < console::kRows; ++row) {

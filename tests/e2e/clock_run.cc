@@ -32,8 +32,8 @@ std::string Differences(const std::string& seen, const std::string& wanted) {
     }
     ++row;
     if (got != want) {
-      out << layer << ", row " << row << "\n  seen: \"" << got
-          << "\"\n  want: \"" << want << "\"\n";
+      out << layer << ", row " << row << "\n  seen: \"" << got << "\"\n  want: \"" << want
+          << "\"\n";
     }
   }
   return out.str();
@@ -171,9 +171,9 @@ std::string PictureAppearance(const ScreenState& screen) {
 ::testing::AssertionResult Restored(const TerminalSession& session) {
   const termios now = session.Settings();
   if (!SameSettings(now, session.SettingsAtStart())) {
-    return ::testing::AssertionFailure() << "terminal settings differ:\n  before: "
-                                         << Describe(session.SettingsAtStart())
-                                         << "\n  after:  " << Describe(now);
+    return ::testing::AssertionFailure()
+           << "terminal settings differ:\n  before: " << Describe(session.SettingsAtStart())
+           << "\n  after:  " << Describe(now);
   }
   const ScreenState screen = session.Screen();
   if (!screen.cursor.visible) return ::testing::AssertionFailure() << "cursor hidden";

@@ -36,8 +36,7 @@ class EscTest : public ::testing::TestWithParam<WindowSize> {};
 TEST_P(EscTest, LoneEscEndsLeavingThePictureAndTheCursorUnderIt) {
   TerminalSession session(ClockAt(kStart, GetParam().columns, GetParam().rows));
   ASSERT_TRUE(WaitsForPicture(session, EarlyPictures().front()));
-  EXPECT_FALSE(SameSettings(session.Settings(), session.SettingsAtStart()))
-      << "raw while it runs";
+  EXPECT_FALSE(SameSettings(session.Settings(), session.SettingsAtStart())) << "raw while it runs";
   EXPECT_FALSE(session.Screen().cursor.visible);
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
@@ -138,17 +137,17 @@ std::string SignalName(int signal) {
   return sigabbrev_np(signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SignalTest,
-    ::testing::Values(
-        // Requests to end.
-        SIGTERM, SIGHUP, SIGINT, SIGQUIT,
-        // Crashes, here only sent: the program does not crash by itself.
-        SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ,
-        // Signals the clock has no use for, whose default action ends it too.
-        SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
-        SIGRTMAX),
-    [](const auto& param_info) { return SignalName(param_info.param); });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest,
+                         ::testing::Values(
+                             // Requests to end.
+                             SIGTERM, SIGHUP, SIGINT, SIGQUIT,
+                             // Crashes, here only sent: the program does not crash by itself.
+                             SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU,
+                             SIGXFSZ,
+                             // Signals the clock has no use for, whose default action ends it too.
+                             SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+                             SIGSTKFLT, SIGRTMIN, SIGRTMAX),
+                         [](const auto& param_info) { return SignalName(param_info.param); });
 
 }  // namespace
 }  // namespace zendrivo::e2e

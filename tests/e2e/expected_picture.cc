@@ -13,6 +13,7 @@ constexpr int kGlyphRows = 14;
 
 // The big-digit font, one line per glyph row, the glyphs 0-9 and the colon
 // side by side: '#' a full block, '.' a space.
+// clang-format off
 constexpr std::array<std::array<std::string_view, kGlyphCount>, kGlyphRows> kFont = {{
     {"..######..", "...##...", "..#####..", "##########", "......##..", "##########", "...#####..", "##########", "...####...", "...####...", "......"},
     {".########.", "..###...", ".#######.", "#########.", ".....###..", "##########", "..#######.", "##########", "..######..", "..######..", "......"},
@@ -29,6 +30,7 @@ constexpr std::array<std::array<std::string_view, kGlyphCount>, kGlyphRows> kFon
     {".########.", "########", "#########", ".#######..", "......##..", ".########.", "..######..", "..##......", "..######..", "...#####..", "..##.."},
     {"..######..", "########", "#########", "..#####...", "......##..", "..######..", "...####...", "..##......", "...####...", ".#####....", "......"},
 }};
+// clang-format on
 
 constexpr std::string_view kTitle =
     " Zendrivo              Eine Digitaluhr des Zendrivo-Teams, (c) 2026 ";
@@ -55,17 +57,25 @@ constexpr int Rgb(int rgb) { return 256 + rgb; }
 
 char ColourLetter(int colour) {
   switch (colour) {
-    case 1: case 124: case Rgb(0xaa0000): return 'R';   // red
-    case 4: case 19: case Rgb(0x0000aa): return 'B';    // blue
-    case 7: case 248: case Rgb(0xaaaaaa): return 'g';   // light grey
-    case 15: case 231: case Rgb(0xffffff): return 'W';  // bright white
+    case 1:
+    case 124:
+    case Rgb(0xaa0000): return 'R';  // red
+    case 4:
+    case 19:
+    case Rgb(0x0000aa): return 'B';  // blue
+    case 7:
+    case 248:
+    case Rgb(0xaaaaaa): return 'g';  // light grey
+    case 15:
+    case 231:
+    case Rgb(0xffffff): return 'W';  // bright white
     case kDefaultColour: return 'd';
     default: return '?';
   }
 }
 
-std::string Layers(const std::vector<std::string>& characters,
-                   const std::vector<std::string>& ink, const std::vector<std::string>& paint) {
+std::string Layers(const std::vector<std::string>& characters, const std::vector<std::string>& ink,
+                   const std::vector<std::string>& paint) {
   std::string out;
   const auto layer = [&](const char* name, const std::vector<std::string>& rows) {
     out += name;
@@ -119,9 +129,18 @@ std::string Appearance(const Picture& picture) {
       char foreground = '?';
       char background = '?';
       switch (picture.colours[row][column]) {
-        case 'b': foreground = 'B'; background = 'g'; break;
-        case 'r': foreground = 'R'; background = 'g'; break;
-        case 'W': foreground = 'W'; background = 'R'; break;
+        case 'b':
+          foreground = 'B';
+          background = 'g';
+          break;
+        case 'r':
+          foreground = 'R';
+          background = 'g';
+          break;
+        case 'W':
+          foreground = 'W';
+          background = 'R';
+          break;
         default: break;
       }
       // A full block is all foreground; a space shows only its background.

@@ -40,21 +40,18 @@ TEST_P(KeyTest, LeavesTheClockRunningAndTheScreenAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTest,
-    ::testing::Values(KeyCase{"Letters", {"aqxQX"}}, KeyCase{"Enter", {"\r"}},
-                      KeyCase{"Backspace", {"\x7f"}}, KeyCase{"Tab", {"\t"}},
-                      KeyCase{"CtrlC", {"\x03"}}, KeyCase{"CtrlZ", {"\x1a"}},
-                      KeyCase{"CtrlBackslash", {"\x1c"}}, KeyCase{"CtrlS", {"\x13"}},
-                      KeyCase{"F1", {"\x1bOP"}}, KeyCase{"F5", {"\x1b[15~"}},
-                      KeyCase{"F12", {"\x1b[24~"}}, KeyCase{"Up", {"\x1b[A"}},
-                      KeyCase{"Down", {"\x1b[B"}}, KeyCase{"Right", {"\x1b[C"}},
-                      KeyCase{"Left", {"\x1b[D"}}, KeyCase{"ApplicationArrows", {"\x1bOA\x1bOD"}},
-                      KeyCase{"Home", {"\x1b[H"}}, KeyCase{"End", {"\x1b[F"}},
-                      KeyCase{"HomeEndOtherForms", {"\x1b[1~\x1b[4~\x1bOH\x1bOF"}},
-                      KeyCase{"PageUp", {"\x1b[5~"}}, KeyCase{"PageDown", {"\x1b[6~"}},
-                      KeyCase{"Insert", {"\x1b[2~"}}, KeyCase{"Delete", {"\x1b[3~"}},
-                      KeyCase{"AltX", {"\x1bx"}}, KeyCase{"UmlautA", {"\xc3\xa4"}},
-                      KeyCase{"ShiftedArrow", {"\x1b[1;2A"}},
-                      KeyCase{"EscThenArrowTail5msLater", {"\x1b", "[A"}}),
+    ::testing::Values(
+        KeyCase{"Letters", {"aqxQX"}}, KeyCase{"Enter", {"\r"}}, KeyCase{"Backspace", {"\x7f"}},
+        KeyCase{"Tab", {"\t"}}, KeyCase{"CtrlC", {"\x03"}}, KeyCase{"CtrlZ", {"\x1a"}},
+        KeyCase{"CtrlBackslash", {"\x1c"}}, KeyCase{"CtrlS", {"\x13"}}, KeyCase{"F1", {"\x1bOP"}},
+        KeyCase{"F5", {"\x1b[15~"}}, KeyCase{"F12", {"\x1b[24~"}}, KeyCase{"Up", {"\x1b[A"}},
+        KeyCase{"Down", {"\x1b[B"}}, KeyCase{"Right", {"\x1b[C"}}, KeyCase{"Left", {"\x1b[D"}},
+        KeyCase{"ApplicationArrows", {"\x1bOA\x1bOD"}}, KeyCase{"Home", {"\x1b[H"}},
+        KeyCase{"End", {"\x1b[F"}}, KeyCase{"HomeEndOtherForms", {"\x1b[1~\x1b[4~\x1bOH\x1bOF"}},
+        KeyCase{"PageUp", {"\x1b[5~"}}, KeyCase{"PageDown", {"\x1b[6~"}},
+        KeyCase{"Insert", {"\x1b[2~"}}, KeyCase{"Delete", {"\x1b[3~"}}, KeyCase{"AltX", {"\x1bx"}},
+        KeyCase{"UmlautA", {"\xc3\xa4"}}, KeyCase{"ShiftedArrow", {"\x1b[1;2A"}},
+        KeyCase{"EscThenArrowTail5msLater", {"\x1b", "[A"}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -105,8 +105,8 @@ TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
   ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   session.Signal(SIGTSTP);
   ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
-  ASSERT_TRUE(session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; },
-                              kDeadline));
+  ASSERT_TRUE(
+      session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; }, kDeadline));
   const std::size_t bytes_before = bytes_written;
   session.Signal(SIGTERM);
   session.Signal(SIGCONT);
@@ -115,12 +115,11 @@ TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
   EXPECT_TRUE(Restored(session));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, StopTest,
-    ::testing::Values(StopCase{"Tstp", SIGTSTP, true, false},
-                      StopCase{"TstpThenResize", SIGTSTP, true, true},
-                      StopCase{"Stop", SIGSTOP, false, false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
+                         ::testing::Values(StopCase{"Tstp", SIGTSTP, true, false},
+                                           StopCase{"TstpThenResize", SIGTSTP, true, true},
+                                           StopCase{"Stop", SIGSTOP, false, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace zendrivo::e2e

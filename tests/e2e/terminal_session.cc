@@ -277,10 +277,10 @@ struct TerminalSession::Emulator {
             AppendUtf8(cell.chars[k], out.text);
           }
         }
-        out.style = Style{ColourIndex(cell.fg, false), ColourIndex(cell.bg, true),
-                          cell.attrs.bold != 0,        cell.attrs.underline != 0,
-                          cell.attrs.italic != 0,      cell.attrs.blink != 0,
-                          cell.attrs.reverse != 0,     cell.attrs.strike != 0};
+        out.style =
+            Style{ColourIndex(cell.fg, false), ColourIndex(cell.bg, true), cell.attrs.bold != 0,
+                  cell.attrs.underline != 0,   cell.attrs.italic != 0,     cell.attrs.blink != 0,
+                  cell.attrs.reverse != 0,     cell.attrs.strike != 0};
       }
     }
     VTermState* vterm_state = vterm_obtain_state(terminal);
@@ -328,9 +328,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   int stdin_fd = slave_fd;
   int pipe_read_fd = -1;  // closed here once the child has it
   switch (options_.input) {
-    case Input::kTerminal:
-      WriteToTerminal(master_fd_, options_.queued_input);
-      break;
+    case Input::kTerminal: WriteToTerminal(master_fd_, options_.queued_input); break;
     case Input::kPipe: {
       int ends[2];
       if (pipe2(ends, O_CLOEXEC) != 0) ThrowErrno("pipe2");
@@ -344,9 +342,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
       pipe_read_fd = stdin_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (stdin_fd < 0) ThrowErrno("open /dev/null");
       break;
-    case Input::kClosed:
-      stdin_fd = -1;
-      break;
+    case Input::kClosed: stdin_fd = -1; break;
     case Input::kFile:
       pipe_read_fd = stdin_fd = open(options_.input_file.c_str(), O_RDONLY | O_CLOEXEC);
       if (stdin_fd < 0) ThrowErrno("open the input file");
@@ -356,8 +352,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   if (pipe2(hangup_fds_, O_CLOEXEC) != 0) ThrowErrno("pipe2");
 
   std::vector<std::string> argument_texts{options_.program};
-  argument_texts.insert(argument_texts.end(), options_.arguments.begin(),
-                        options_.arguments.end());
+  argument_texts.insert(argument_texts.end(), options_.arguments.begin(), options_.arguments.end());
   std::vector<std::string> environment_texts = ChildEnvironment(options_.environment);
   const std::vector<char*> argv = Pointers(argument_texts);
   const std::vector<char*> envp = Pointers(environment_texts);
@@ -483,19 +478,14 @@ int TerminalSession::MasterFd() const {
 
 void TerminalSession::Send(std::string_view bytes) {
   switch (options_.input) {
-    case Input::kTerminal:
-      WriteToTerminal(MasterFd(), bytes);
-      return;
+    case Input::kTerminal: WriteToTerminal(MasterFd(), bytes); return;
     case Input::kPipe:
       if (input_fd_ < 0) throw std::logic_error("Send: the input pipe is closed");
       WriteAll(input_fd_, bytes);
       return;
-    case Input::kDevNull:
-      throw std::logic_error("Send: standard input is /dev/null");
-    case Input::kClosed:
-      throw std::logic_error("Send: standard input is closed");
-    case Input::kFile:
-      throw std::logic_error("Send: standard input is a file");
+    case Input::kDevNull: throw std::logic_error("Send: standard input is /dev/null");
+    case Input::kClosed: throw std::logic_error("Send: standard input is closed");
+    case Input::kFile: throw std::logic_error("Send: standard input is a file");
   }
 }
 

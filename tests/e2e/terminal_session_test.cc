@@ -80,8 +80,7 @@ TEST(TerminalSessionTest, PipedInputReachesTheProgramAndItsEndIsSeen) {
   TerminalSession session(options);
   session.Send("hello\n");
   EXPECT_TRUE(session.WaitFor(
-      [](const ScreenState& screen) { return screen.RowText(1).starts_with("hello"); },
-      kDeadline));
+      [](const ScreenState& screen) { return screen.RowText(1).starts_with("hello"); }, kDeadline));
   EXPECT_TRUE(session.Running());
   session.CloseInput();
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(7));
@@ -90,11 +89,10 @@ TEST(TerminalSessionTest, PipedInputReachesTheProgramAndItsEndIsSeen) {
 TEST(TerminalSessionTest, ClosedInputNoCoreDumpsIgnoredAndBlockedSignalsReachTheProgram) {
   SessionOptions options;
   options.program = "/bin/sh";
-  options.arguments = {
-      "-c",
-      "[ -e /proc/self/fd/0 ] && printf open || printf closed;"
-      "printf ' core=%s ' \"$(ulimit -c)\";"
-      "printf '%s ' $(sed -n 's/^Sig\\(Ign\\|Blk\\):\\s*//p' /proc/self/status)"};
+  options.arguments = {"-c",
+                       "[ -e /proc/self/fd/0 ] && printf open || printf closed;"
+                       "printf ' core=%s ' \"$(ulimit -c)\";"
+                       "printf '%s ' $(sed -n 's/^Sig\\(Ign\\|Blk\\):\\s*//p' /proc/self/status)"};
   options.input = Input::kClosed;
   options.ignored_signals = {SIGUSR2};
   options.blocked_signals = {SIGUSR1};

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalType{"TrueColour", {"TERM=xterm-256color", "COLORTERM=truecolor"}, 256 + 0xaaaaaa},
         TerminalType{"TwentyFourBit", {"TERM=xterm-256color", "COLORTERM=24bit"}, 256 + 0xaaaaaa},
         TerminalType{"Palette256", {"TERM=xterm-256color"}, 248},
-        TerminalType{"Xterm", {"TERM=xterm"}, 7},
-        TerminalType{"Screen", {"TERM=screen"}, 7},
+        TerminalType{"Xterm", {"TERM=xterm"}, 7}, TerminalType{"Screen", {"TERM=screen"}, 7},
         TerminalType{"LinuxConsole", {"TERM=linux"}, 7},
         TerminalType{"CLocale", {"TERM=xterm-256color", "LANG=C", "LC_ALL=", "LC_CTYPE="}, 248},
         TerminalType{"Utf8Locale", {"TERM=xterm", "LC_ALL=C.UTF-8"}, 7}),
@@ -67,8 +66,8 @@ TEST(NoColourTerminalTest, DrawsBlocksInReverseVideo) {
     const auto reverse_where_blocks = [&](const ScreenState& screen) {
       for (int row = 1; row <= kPictureRows; ++row) {
         for (int column = 1; column <= kPictureColumns; ++column) {
-          const char wanted = picture.text[static_cast<std::size_t>(row - 1)]
-                                          [static_cast<std::size_t>(column - 1)];
+          const char wanted =
+              picture.text[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
           const Cell& cell = screen.at(row, column);
           if (cell.style.reverse != (wanted == '#')) return false;
           if (cell.text != std::string(1, wanted == '#' ? ' ' : wanted)) return false;

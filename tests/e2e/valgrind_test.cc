@@ -31,10 +31,8 @@ TEST(ValgrindTest, TenSecondsThenEscMakeNoErrorAndLoseNoMemory) {
                                     ("zendrivo-valgrind-" + std::to_string(getpid()) + ".log");
   SessionOptions options = RealClock();
   options.program = VALGRIND_PROGRAM;
-  options.arguments = {"--error-exitcode=99",
-                       "--leak-check=full",
-                       "--errors-for-leak-kinds=definite,indirect",
-                       "--log-file=" + log.string(),
+  options.arguments = {"--error-exitcode=99", "--leak-check=full",
+                       "--errors-for-leak-kinds=definite,indirect", "--log-file=" + log.string(),
                        ZENDRIVO_BINARY};
   // A picture shows from half a second before its second: one of twelve
   // whole seconds on, or later, shows after ten seconds of running at least.

@@ -26,10 +26,10 @@ namespace {
     auto failure = ::testing::AssertionFailure()
                    << "still there after the deadline, " << (stopped ? "stopped" : "running");
     if (cpu_before && cpu_after) {
-      failure << ", having used "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(*cpu_after - *cpu_before)
-                     .count()
-              << " ms of CPU meanwhile";
+      failure
+          << ", having used "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(*cpu_after - *cpu_before).count()
+          << " ms of CPU meanwhile";
     }
     return failure;
   }

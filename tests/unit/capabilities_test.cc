@@ -71,10 +71,9 @@ TEST(CapabilitiesTest, PcColoursAndTheirNearestPaletteEntries) {
 
 TEST(CapabilitiesTest, NearestPaletteEntryOfOtherColours) {
   const PaletteCase cases[] = {
-      {{0x5f, 0x87, 0xaf}, 67},  // cube
-      {{0x08, 0x08, 0x08}, 232},  // darkest grey of the ramp
-      {{0x80, 0x80, 0x80}, 244},
-      {{0xee, 0xee, 0xee}, 255},  // lightest grey of the ramp
+      {{0x5f, 0x87, 0xaf}, 67},                              // cube
+      {{0x08, 0x08, 0x08}, 232},                             // darkest grey of the ramp
+      {{0x80, 0x80, 0x80}, 244}, {{0xee, 0xee, 0xee}, 255},  // lightest grey of the ramp
       {{0x01, 0x02, 0x03}, 16},  // nearer the cube's black than the ramp
       {{0xfe, 0xfd, 0xff}, 231},
   };

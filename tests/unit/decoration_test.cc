@@ -93,7 +93,8 @@ TEST(DecorationTest, DateLineCoversThePreviousOneExactly) {
   WriteDateLine(screen, clock);
   source.Advance(std::chrono::seconds(1));
   WriteDateLine(screen, clock);
-  EXPECT_EQ(TextRows(screen)[21], std::string(31, ' ') + "Datum: 01.01.2025" + std::string(32, ' '));
+  EXPECT_EQ(TextRows(screen)[21],
+            std::string(31, ' ') + "Datum: 01.01.2025" + std::string(32, ' '));
   EXPECT_EQ(screen.cursor_row(), 23);
   EXPECT_EQ(screen.cursor_column(), 1);
 }

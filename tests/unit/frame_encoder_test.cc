@@ -96,14 +96,11 @@ class MiniTerminal {
         row_ = arg(0);
         column_ = arg(1);
         break;
-      case 'C':
-        column_ = std::min(columns_, column_ + arg(0));
-        break;
+      case 'C': column_ = std::min(columns_, column_ + arg(0)); break;
       case 'm':
         for (std::size_t k = 0; k < numbers.size(); ++k) k = Attribute(numbers, k);
         break;
-      default:
-        ADD_FAILURE() << "sequence " << final;
+      default: ADD_FAILURE() << "sequence " << final;
     }
     EXPECT_GE(row_, 1);
     EXPECT_LE(row_, rows_);
@@ -210,11 +207,10 @@ void ExpectShows(MiniTerminal& terminal, const Screen& screen, const Placement& 
       if (expected.glyph == " ") shown.foreground = expected.foreground;
       if (shown != expected && ++wrong <= 5) {
         ADD_FAILURE() << "cell " << row << "," << column << ": '" << shown.glyph << "' "
-                      << shown.foreground << " on " << shown.background << " blink "
-                      << shown.blink << " reverse " << shown.reverse << ", expected '"
-                      << expected.glyph << "' " << expected.foreground << " on "
-                      << expected.background << " blink " << expected.blink << " reverse "
-                      << expected.reverse;
+                      << shown.foreground << " on " << shown.background << " blink " << shown.blink
+                      << " reverse " << shown.reverse << ", expected '" << expected.glyph << "' "
+                      << expected.foreground << " on " << expected.background << " blink "
+                      << expected.blink << " reverse " << expected.reverse;
       }
     }
   }
@@ -358,7 +354,7 @@ TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
        "\x1b[4H\x1b[38;2;170;0;0;48;2;170;170;170mx\x1b[38;2;0;0;170;5my\xe2\x96\x88"
        "\x1b[25mz"},
       {{ColourDepth::kNone, false},
-       "\x1b[3;10Hab c\x1b[16C\x1b[7m "  // a block: a reverse-video space
+       "\x1b[3;10Hab c\x1b[16C\x1b[7m "             // a block: a reverse-video space
        "\x1b[4H\x1b[0mx\x1b[5my\x1b[7m \x1b[0mz"},  // a VT100 turns off by a reset
       {{ColourDepth::kNone, true},
        "\x1b[3;10Hab c\x1b[16C\x1b[7m "

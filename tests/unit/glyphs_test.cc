@@ -68,8 +68,9 @@ TEST(GlyphsTest, PictureWidthFollowsTheDigits) {
     // Beyond the picture's right edge the digit area is blank.
     const auto rows = TextRows(screen);
     for (int row = 6; row <= 19; ++row) {
-      EXPECT_EQ(rows[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(c.last_column)),
-                std::string(static_cast<std::size_t>(80 - c.last_column), ' '))
+      EXPECT_EQ(
+          rows[static_cast<std::size_t>(row - 1)].substr(static_cast<std::size_t>(c.last_column)),
+          std::string(static_cast<std::size_t>(80 - c.last_column), ' '))
           << c.time << " row " << row;
     }
   }

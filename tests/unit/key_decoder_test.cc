@@ -45,10 +45,12 @@ TEST(KeyDecoderTest, DecodesKeysFromByteSequences) {
       {"arrows", {{"\x1b[A\x1b[B\x1b[C\x1b[D", 0}}, {Scan(72), Scan(80), Scan(77), Scan(75)}},
       {"application-mode arrows", {{"\x1bOA\x1bOD", 0}}, {Scan(72), Scan(75)}},
       {"F1-F4 as SS3", {{"\x1bOP\x1bOQ\x1bOR\x1bOS", 0}}, {Scan(59), Scan(60), Scan(61), Scan(62)}},
-      {"F5, F10, F11, F12", {{"\x1b[15~\x1b[21~\x1b[23~\x1b[24~", 0}},
+      {"F5, F10, F11, F12",
+       {{"\x1b[15~\x1b[21~\x1b[23~\x1b[24~", 0}},
        {Scan(63), Scan(68), Scan(133), Scan(134)}},
       {"linux console F1 and F5", {{"\x1b[[A\x1b[[E", 0}}, {Scan(59), Scan(63)}},
-      {"editing keys", {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[H\x1b[F\x1b[1~\x1b[4~", 0}},
+      {"editing keys",
+       {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[H\x1b[F\x1b[1~\x1b[4~", 0}},
        {Scan(82), Scan(83), Scan(73), Scan(81), Scan(71), Scan(79), Scan(71), Scan(79)}},
       {"modified arrow keeps its key", {{"\x1b[1;5A", 0}}, {Scan(72)}},
       {"Alt-x", {{"\x1bx", 0}}, {Scan(45)}},
@@ -62,7 +64,11 @@ TEST(KeyDecoderTest, DecodesKeysFromByteSequences) {
       {"ESC [ alone is not Esc", {{"\x1b[", 0}}, {}},
       {"ESC ESC then alone: one Esc", {{"\x1b\x1b", 0}}, {"\x1b"}},
       {"queued keys with Esc last", {{"ab\x1b", 0}}, {"a", "b", "\x1b"}},
-      {"invalid UTF-8 byte is its own key", {{"\xff" "a", 0}}, {"\xff", "a"}},
+      {"invalid UTF-8 byte is its own key",
+       {{"\xff"
+         "a",
+         0}},
+       {"\xff", "a"}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.input), c.keys) << c.what;
 }

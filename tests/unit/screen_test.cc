@@ -23,8 +23,8 @@ TEST(ScreenTest, AttributeFollowsThePcFormula) {
   struct Case {
     int foreground, background, attribute;
   };
-  for (const Case c : {Case{1, 7, 0x71}, Case{4, 7, 0x74}, Case{15, 4, 0x4f},
-                       Case{17, 7, 0xf1}, Case{31, 15, 0xff}, Case{0, 8, 0x00}}) {
+  for (const Case c : {Case{1, 7, 0x71}, Case{4, 7, 0x74}, Case{15, 4, 0x4f}, Case{17, 7, 0xf1},
+                       Case{31, 15, 0xff}, Case{0, 8, 0x00}}) {
     Screen screen;
     screen.SetColour(c.foreground, c.background);
     screen.ClearScreen();
@@ -138,11 +138,11 @@ TEST(ScreenTest, EmptyTextDoesNothingEvenInColumn81) {
 
 TEST(ScreenTest, RefusesArgumentsOutOfRangeAndChangesNothing) {
   const std::function<void(Screen&)> refused[] = {
-      [](Screen& s) { s.SetColour(32, 7); },  [](Screen& s) { s.SetColour(-1, 7); },
-      [](Screen& s) { s.SetColour(1, 16); },  [](Screen& s) { s.SetColour(1, -1); },
-      [](Screen& s) { s.MoveCursor(0, 1); },  [](Screen& s) { s.MoveCursor(26, 1); },
-      [](Screen& s) { s.MoveCursor(1, 0); },  [](Screen& s) { s.MoveCursor(1, 81); },
-      [](Screen& s) { s.MoveCursor(0); },     [](Screen& s) { s.MoveCursor(81); },
+      [](Screen& s) { s.SetColour(32, 7); }, [](Screen& s) { s.SetColour(-1, 7); },
+      [](Screen& s) { s.SetColour(1, 16); }, [](Screen& s) { s.SetColour(1, -1); },
+      [](Screen& s) { s.MoveCursor(0, 1); }, [](Screen& s) { s.MoveCursor(26, 1); },
+      [](Screen& s) { s.MoveCursor(1, 0); }, [](Screen& s) { s.MoveCursor(1, 81); },
+      [](Screen& s) { s.MoveCursor(0); },    [](Screen& s) { s.MoveCursor(81); },
   };
   for (const auto& call : refused) {
     Screen screen = ClearedScreen();
