@@ -14,13 +14,7 @@ LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
   const auto when = static_cast<std::time_t>(seconds);
   std::tm parts{};
   localtime_r(&when, &parts);
-  return LocalTime{parts.tm_year + 1900,
-                   parts.tm_mon + 1,
-                   parts.tm_mday,
-                   parts.tm_hour,
-                   parts.tm_min,
-                   parts.tm_sec,
-                   0};
+  return FromCalendar(parts);
 }
 
 LocalTime ClockServices::ReadLocal() {

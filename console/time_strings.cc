@@ -17,6 +17,16 @@ void AppendDigits(int value, int width, std::string& out) {
 
 }  // namespace
 
+LocalTime FromCalendar(const std::tm& parts) {
+  return LocalTime{parts.tm_year + 1900,
+                   parts.tm_mon + 1,
+                   parts.tm_mday,
+                   parts.tm_hour,
+                   parts.tm_min,
+                   parts.tm_sec,
+                   0};
+}
+
 std::string RoundedTimeString(const LocalTime& time) {
   int hour = time.hour;
   int minute = time.minute;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace zendrivo::console {
@@ -16,6 +17,9 @@ struct LocalTime {
   int second = 0;  // 0-60 (60 only in a leap second)
   int nanosecond = 0;
 };
+
+// The reading held in the C library's broken-down time.
+LocalTime FromCalendar(const std::tm& parts);
 
 // "hh:mm:ss", rounded to the nearest second from the hundredths: the text
 // steps at the half-second mark, and reads 24:00:00 from 23:59:59.50 until

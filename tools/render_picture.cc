@@ -45,13 +45,7 @@ class FixedTimeSource final : public console::TimeSource {
     const auto when = static_cast<std::time_t>(seconds);
     std::tm parts{};
     gmtime_r(&when, &parts);
-    return console::LocalTime{parts.tm_year + 1900,
-                              parts.tm_mon + 1,
-                              parts.tm_mday,
-                              parts.tm_hour,
-                              parts.tm_min,
-                              parts.tm_sec,
-                              0};
+    return console::FromCalendar(parts);
   }
 };
 

@@ -29,13 +29,7 @@ class FakeTimeSource final : public console::TimeSource {
     const auto when = static_cast<std::time_t>(seconds + (offset ? offset(seconds) : 0));
     std::tm parts{};
     gmtime_r(&when, &parts);
-    return console::LocalTime{parts.tm_year + 1900,
-                              parts.tm_mon + 1,
-                              parts.tm_mday,
-                              parts.tm_hour,
-                              parts.tm_min,
-                              parts.tm_sec,
-                              0};
+    return console::FromCalendar(parts);
   }
 
   void Advance(std::chrono::nanoseconds span) {
