@@ -6,15 +6,11 @@ namespace zendrivo::console {
 
 namespace {
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool HasNoColours(std::string_view term) {
   return term.empty() || term == "dumb" ||
-         (term.size() > 2 && term.substr(0, 2) == "vt" && IsDigit(term[2]));
+         (term.size() > 2 && term.starts_with("vt") && IsDigit(term[2]));
 }
 
 // "en_US.UTF-8@euro" has the character set "UTF-8"; a name without a dot
@@ -50,7 +46,7 @@ Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
     capabilities.colours = ColourDepth::kNone;
   } else if (environment.colorterm == "truecolor" || environment.colorterm == "24bit") {
     capabilities.colours = ColourDepth::kTrueColour;
-  } else if (EndsWith(environment.term, "256color")) {
+  } else if (environment.term.ends_with("256color")) {
     capabilities.colours = ColourDepth::kPalette256;
   }
   std::string_view locale = environment.lc_all;

@@ -59,6 +59,12 @@ std::size_t DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 
 
 }  // namespace
 
+FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {
+  for (std::size_t pc = 0; pc < kPcColours.size(); ++pc) {
+    palette_entries_[pc] = NearestPaletteEntry(kPcColours[pc]);
+  }
+}
+
 void FrameEncoder::Forget() {
   row_ = 0;
   column_ = 0;
@@ -88,7 +94,7 @@ void FrameEncoder::AppendColour(bool foreground, std::uint8_t pc, bool& first,
     case ColourDepth::kPalette256:
       AppendParameter(foreground ? 38 : 48, first, out);
       AppendParameter(5, first, out);
-      AppendParameter(NearestPaletteEntry(kPcColours[pc & 15]), first, out);
+      AppendParameter(palette_entries_[pc & 15], first, out);
       return;
     case ColourDepth::kTrueColour: {
       const Rgb rgb = kPcColours[pc & 15];

@@ -22,6 +22,7 @@
 // used. A blinking foreground blinks (SGR 5) at every depth.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -48,7 +49,7 @@ struct Pen {
 
 class FrameEncoder {
  public:
-  explicit FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {}
+  explicit FrameEncoder(Capabilities capabilities);
 
   // Appends to `out` the bytes that turn the terminal from showing `shown`
   // into showing `next`; with `shown` null, every cell is written.
@@ -64,7 +65,8 @@ class FrameEncoder {
   void AppendColour(bool foreground, std::uint8_t pc, bool& first, std::string& out) const;
 
   Capabilities capabilities_;
-  int row_ = 0;  // 0: unknown
+  std::array<int, 16> palette_entries_{};  // of the PC colours, for the 256-colour palette
+  int row_ = 0;                            // 0: unknown
   int column_ = 0;
   Pen pen_;
   bool pen_known_ = false;

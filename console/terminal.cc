@@ -1,7 +1,6 @@
 #include "console/terminal.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -224,13 +223,9 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
 
 void Terminal::WriteAll(const std::string& bytes) {
   if (gone_) throw TerminalGone();
-  // A terminating signal must not cut an escape sequence in half: hold
-  // them back while writing.
-  sigset_t block;
-  sigset_t previous;
-  sigemptyset(&block);
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&block, signal);
-  sigprocmask(SIG_BLOCK, &block, &previous);
+  // No signal cuts an escape sequence in half: handlers only record the
+  // ending signals, which Wait answers between writes, and a fatal signal's
+  // restore text starts with ESC, which abandons a cut sequence.
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
@@ -248,7 +243,6 @@ void Terminal::WriteAll(const std::string& bytes) {
     gone_ = true;
     break;
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (gone_) throw TerminalGone();
 }
 
