@@ -7,10 +7,11 @@
 #include "clock/clock_loop.h"
 #include "console/capabilities.h"
 #include "console/clock_services.h"
-#include "console/keyboard.h"
+#include "console/posix/keyboard.h"
+#include "console/posix/signals.h"
+#include "console/posix/system_time.h"
+#include "console/posix/terminal.h"
 #include "console/screen.h"
-#include "console/signals.h"
-#include "console/terminal.h"
 
 int main() {
   using namespace zendrivo;

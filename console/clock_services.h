@@ -26,13 +26,6 @@ class TimeSource {
   virtual LocalTime ToLocal(std::int64_t seconds) = 0;
 };
 
-// The system's real-time clock in the process's local time zone.
-class SystemTimeSource final : public TimeSource {
- public:
-  Instant Now() override;
-  LocalTime ToLocal(std::int64_t seconds) override;
-};
-
 class ClockServices {
  public:
   explicit ClockServices(TimeSource& source) : source_(source) {}

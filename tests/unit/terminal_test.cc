@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/posix/terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "console/signals.h"
+#include "console/posix/signals.h"
 
 namespace zendrivo::console {
 

@@ -1,4 +1,4 @@
-#include "console/keyboard.h"
+#include "console/posix/keyboard.h"
 
 #include <poll.h>
 #include <unistd.h>
