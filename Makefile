@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release bench asan fuzz deps install package picture check-package clean
+.PHONY: run test build release bench asan fuzz deps install package picture check-package clean \
+	windows windows-test windows-deps
 
 run: release
 	./build/release/zendrivo
@@ -51,8 +52,22 @@ asan: deps
 fuzz: deps
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
+# build/windows/zendrivo.exe, cross-compiled with mingw-w64, and its unit tests.
+windows: windows-deps
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+# The Windows build's tests under wine: its unit tests, then the end-to-end
+# tests of zendrivo.exe on a pseudo-terminal.
+windows-test: windows build
+	ctest --preset windows
+	ctest --preset dev -L windows
+
 deps:
 	@sh tools/test-deps.sh
+
+windows-deps:
+	@sh tools/windows-deps.sh
 
 clean:
 	rm -rf build

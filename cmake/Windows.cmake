@@ -1,0 +1,87 @@
+# The Windows console build: the same pure core and clock, the platform of
+# console/windows/, and the unit tests of everything but the POSIX platform.
+# Cross-compiled with cmake/mingw-w64-x86_64.cmake (the windows preset), the
+# tests run under wine.
+
+add_library(zendrivo_windows STATIC
+  console/windows/console_cells.cc
+  console/windows/console_keyboard.cc
+  console/windows/console_window.cc
+  console/windows/control_events.cc
+  console/windows/key_events.cc
+  console/windows/system_time.cc
+  console/windows/window_placement.cc
+)
+target_link_libraries(zendrivo_windows PUBLIC zendrivo_console)
+# Windows 8 and later: GetSystemTimePreciseAsFileTime.
+target_compile_definitions(zendrivo_windows PUBLIC _WIN32_WINNT=0x0602 WIN32_LEAN_AND_MEAN
+                                                   NOMINMAX UNICODE _UNICODE)
+
+add_executable(zendrivo clock/windows_main.cc)
+target_link_libraries(zendrivo PRIVATE zendrivo_clock zendrivo_windows)
+set_target_properties(zendrivo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+if(MINGW)
+  # One file that runs anywhere: no DLL beyond the system's.
+  target_link_options(zendrivo PRIVATE -static)
+endif()
+
+if(NOT ZENDRIVO_TESTS)
+  return()
+endif()
+
+enable_testing()
+# GoogleTest built from source for this compiler: Debian's copy in
+# /usr/src/googletest (libgtest-dev), or GTEST_SOURCE_DIR.
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  # Which names GTest::gtest and GTest::gtest_main.
+  add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+set(ZENDRIVO_UNIT ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
+add_executable(unit_tests
+  ${ZENDRIVO_UNIT}/capabilities_test.cc
+  ${ZENDRIVO_UNIT}/clock_loop_test.cc
+  ${ZENDRIVO_UNIT}/clock_services_test.cc
+  ${ZENDRIVO_UNIT}/console_cells_test.cc
+  ${ZENDRIVO_UNIT}/decoration_test.cc
+  ${ZENDRIVO_UNIT}/frame_encoder_test.cc
+  ${ZENDRIVO_UNIT}/glyphs_test.cc
+  ${ZENDRIVO_UNIT}/key_decoder_test.cc
+  ${ZENDRIVO_UNIT}/key_events_test.cc
+  ${ZENDRIVO_UNIT}/screen_test.cc
+  ${ZENDRIVO_UNIT}/time_strings_test.cc
+  ${ZENDRIVO_UNIT}/picture.cc
+)
+target_link_libraries(unit_tests PRIVATE zendrivo_clock zendrivo_windows GTest::gtest
+                                         GTest::gtest_main)
+if(MINGW)
+  target_link_options(unit_tests PRIVATE -static)
+  # The C library's names for the two POSIX calls the test clock uses.
+  target_compile_definitions(unit_tests PRIVATE _POSIX_THREAD_SAFE_FUNCTIONS=200112L
+                                                timegm=_mkgmtime)
+  # GCC 12 warns falsely of overlapping copies in std::string assignments
+  # when optimising fully.
+  target_compile_options(unit_tests PRIVATE -Wno-restrict)
+endif()
+
+# Under wine when cross-compiled: in a prefix of this build's own, made
+# once before the tests by the wine_prefix fixture.
+if(CMAKE_CROSSCOMPILING)
+  find_program(WINE_PROGRAM NAMES wine wine64 PATHS /usr/lib/wine REQUIRED)
+  set(ZENDRIVO_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "WINEDEBUG=-all"
+                                "DISPLAY=" "WAYLAND_DISPLAY=")
+  add_test(NAME wine_prefix COMMAND ${WINE_PROGRAM} wineboot --init)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120
+    ENVIRONMENT "${ZENDRIVO_WINE_ENVIRONMENT}" LABELS windows)
+  add_test(NAME unit_tests COMMAND ${WINE_PROGRAM} $<TARGET_FILE:unit_tests>)
+  set_tests_properties(unit_tests PROPERTIES ENVIRONMENT "${ZENDRIVO_WINE_ENVIRONMENT}"
+    FIXTURES_REQUIRED wine LABELS windows TIMEOUT 300)
+else()
+  add_test(NAME unit_tests COMMAND unit_tests)
+  set_tests_properties(unit_tests PROPERTIES LABELS windows)
+endif()

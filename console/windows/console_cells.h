@@ -1,0 +1,45 @@
+// The clock's cells as the Windows console holds them, as pure functions.
+//
+// The console's cell is the PC text screen's: a character and an attribute
+// whose bits 0-3 are the foreground and 4-6 the background, in the PC's
+// colour order. Only the characters need translating, from code page 437 to
+// the Unicode characters the console shows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "console/screen.h"
+#include "console/windows/window_placement.h"
+
+namespace zendrivo::console {
+
+// The character the PC shows for a code page 437 code: the graphic symbols
+// for 1-31 and 127 too, a space for 0. Never a control character.
+char16_t Cp437ToUnicode(unsigned char code);
+
+// The code page 437 code of a character typed: ASCII as it is, others by
+// the table; nullopt for one the code page does not have.
+std::optional<unsigned char> UnicodeToCp437(char16_t character);
+
+// The console attribute of a PC attribute byte. The blink bit is left out:
+// the console would read it as a bright background, and it cannot blink.
+std::uint16_t ConsoleAttribute(std::uint8_t attribute);
+
+// Rows of the picture written to the window as one rectangle.
+struct RowBand {
+  int first_row = 0;   // the picture row, from 0
+  int window_row = 0;  // where it goes, from 0
+  int count = 0;       // consecutive rows in both
+  friend bool operator==(const RowBand&, const RowBand&) = default;
+};
+
+// The bands that turn the window from showing `shown` into showing `next`:
+// the rows that differ (all of them when `shown` is null), joined where
+// they are consecutive in the picture and in the window. Rows left out of
+// the window are never written.
+std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
+                                  const WindowPlacement& placement);
+
+}  // namespace zendrivo::console

@@ -1,0 +1,242 @@
+#include "console/windows/console_window.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "console/capabilities.h"
+#include "console/windows/console_cells.h"
+#include "console/windows/control_events.h"
+
+namespace zendrivo::console {
+
+namespace {
+
+using Palette = std::array<COLORREF, 16>;
+
+constexpr DWORD kKeysOnly = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                            ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+
+Palette PcPalette() {
+  Palette palette{};
+  for (std::size_t k = 0; k < palette.size(); ++k) {
+    palette[k] = RGB(kPcColours[k].red, kPcColours[k].green, kPcColours[k].blue);
+  }
+  return palette;
+}
+
+bool SameRect(const SMALL_RECT& a, const SMALL_RECT& b) {
+  return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+// Sets the console's 16 colours, leaving its window as it is now.
+void SetPalette(HANDLE output, const Palette& palette) {
+  CONSOLE_SCREEN_BUFFER_INFOEX info{};
+  info.cbSize = sizeof info;
+  if (!GetConsoleScreenBufferInfoEx(output, &info)) return;
+  const SMALL_RECT window = info.srWindow;
+  std::copy(palette.begin(), palette.end(), info.ColorTable);
+  // The setter takes the window's right and bottom edges as exclusive,
+  // unlike the getter; consoles that do not are put right below.
+  ++info.srWindow.Right;
+  ++info.srWindow.Bottom;
+  SetConsoleScreenBufferInfoEx(output, &info);
+  CONSOLE_SCREEN_BUFFER_INFO now{};
+  if (GetConsoleScreenBufferInfo(output, &now) && !SameRect(now.srWindow, window)) {
+    SetConsoleWindowInfo(output, TRUE, &window);
+  }
+}
+
+// Everything but the cursor's position, which only a normal end sets. Runs
+// on the way out of a crash too.
+void PutBack(const void* context) {
+  const auto& saved = *static_cast<const SavedConsole*>(context);
+  if (saved.input_mode) SetConsoleMode(saved.input, *saved.input_mode);
+  SetConsoleCursorInfo(saved.output, &saved.cursor);
+  if (saved.palette) SetPalette(saved.output, *saved.palette);
+}
+
+DWORD WaitMillis(std::chrono::nanoseconds timeout) {
+  if (timeout.count() <= 0) return 0;
+  // Rounded up: a wait that ends early would only be followed by another.
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
+  return static_cast<DWORD>(std::min<long long>(millis, 0x7fffffff));
+}
+
+}  // namespace
+
+ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready)
+    : output_(output), input_ready_(input_ready) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output_, &info) ||
+      !GetConsoleCursorInfo(output_, &saved_.cursor)) {
+    throw RefusedCall();
+  }
+  plain_attributes_ = info.wAttributes;
+  saved_.input = input;
+  saved_.output = output;
+  DWORD mode = 0;
+  if (input != nullptr && GetConsoleMode(input, &mode)) saved_.input_mode = mode;
+  CONSOLE_SCREEN_BUFFER_INFOEX colours{};
+  colours.cbSize = sizeof colours;
+  if (GetConsoleScreenBufferInfoEx(output_, &colours)) {
+    saved_.palette.emplace();
+    std::copy(std::begin(colours.ColorTable), std::end(colours.ColorTable),
+              saved_.palette->begin());
+  }
+
+  running_ = true;
+  SetCrashRestore(PutBack, &saved_);
+  if (saved_.input_mode)
+    SetConsoleMode(input, (*saved_.input_mode & ~kKeysOnly) | ENABLE_WINDOW_INPUT);
+  CONSOLE_CURSOR_INFO hidden = saved_.cursor;
+  hidden.bVisible = FALSE;
+  SetConsoleCursorInfo(output_, &hidden);
+  if (saved_.palette) SetPalette(output_, PcPalette());
+  ReadWindow();
+}
+
+ConsoleWindow::~ConsoleWindow() { Restore(); }
+
+bool ConsoleWindow::ReadWindow() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  // A console that has gone away shows it at the next write.
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
+  const bool changed = !SameRect(info.srWindow, window_);
+  window_ = info.srWindow;
+  buffer_columns_ = info.dwSize.X;
+  placement_ = PlaceInWindow(window_.Bottom - window_.Top + 1, window_.Right - window_.Left + 1);
+  return changed;
+}
+
+void ConsoleWindow::Present(const Screen& screen) {
+  if (gone_) throw ConsoleGone();
+  latest_ = screen.cells();
+  cursor_row_ = screen.cursor_row();
+  cursor_column_ = screen.cursor_column();
+  DrawFrame();
+}
+
+void ConsoleWindow::DrawFrame() {
+  if (gone_ || !latest_) return;
+  if (!placement_.shows_picture) {
+    if (showing_ != Showing::kNotice) ShowNotice();
+    return;
+  }
+  if (showing_ != Showing::kPicture) {
+    ClearWindow();
+    WriteBands(nullptr, *latest_);
+  } else {
+    WriteBands(&shown_, *latest_);
+  }
+  shown_ = *latest_;
+  showing_ = Showing::kPicture;
+}
+
+void ConsoleWindow::ClearWindow() {
+  const auto cells =
+      static_cast<DWORD>(buffer_columns_) * static_cast<DWORD>(window_.Bottom - window_.Top + 1);
+  const COORD origin{0, window_.Top};
+  DWORD done = 0;
+  Check(FillConsoleOutputCharacterW(output_, L' ', cells, origin, &done));
+  Check(FillConsoleOutputAttribute(output_, plain_attributes_, cells, origin, &done));
+}
+
+void ConsoleWindow::ShowNotice() {
+  ClearWindow();
+  const int rows = window_.Bottom - window_.Top + 1;
+  const auto width = static_cast<std::size_t>(window_.Right - window_.Left + 1);
+  for (std::size_t line = 0; line < kSmallWindowNotice.size(); ++line) {
+    if (static_cast<int>(line) >= rows) break;
+    const std::string_view visible = kSmallWindowNotice[line].substr(0, width);
+    const std::wstring text(visible.begin(), visible.end());
+    const COORD at{static_cast<SHORT>(window_.Left + (width - visible.size()) / 2),
+                   static_cast<SHORT>(window_.Top + static_cast<SHORT>(line))};
+    DWORD done = 0;
+    Check(WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), at,
+                                       &done));
+  }
+  showing_ = Showing::kNotice;
+}
+
+void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next) {
+  std::vector<CHAR_INFO> buffer;
+  const auto left = static_cast<SHORT>(window_.Left + placement_.left);
+  for (const RowBand& band : BandsToWrite(shown, next, placement_)) {
+    buffer.resize(static_cast<std::size_t>(band.count * kColumns));
+    for (std::size_t k = 0; k < buffer.size(); ++k) {
+      const Cell& cell = next[static_cast<std::size_t>(band.first_row * kColumns) + k];
+      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.character));
+      buffer[k].Attributes = ConsoleAttribute(cell.attribute);
+    }
+    const auto top = static_cast<SHORT>(window_.Top + band.window_row);
+    SMALL_RECT region{left, top, static_cast<SHORT>(left + kColumns - 1),
+                      static_cast<SHORT>(top + band.count - 1)};
+    Check(WriteConsoleOutputW(output_, buffer.data(),
+                              COORD{static_cast<SHORT>(kColumns), static_cast<SHORT>(band.count)},
+                              COORD{0, 0}, &region));
+  }
+}
+
+std::optional<COORD> ConsoleWindow::EndPosition() const {
+  if (showing_ == Showing::kNotice) {
+    const int below =
+        std::min<int>(static_cast<int>(kSmallWindowNotice.size()), window_.Bottom - window_.Top);
+    return COORD{window_.Left, static_cast<SHORT>(window_.Top + below)};
+  }
+  if (showing_ != Showing::kPicture) return std::nullopt;
+  // The cursor's row, or the next one the window shows.
+  int row = -1;
+  for (int k = cursor_row_ - 1; k < kRows && row < 0; ++k) {
+    row = placement_.rows[static_cast<std::size_t>(k)];
+  }
+  for (int k = kRows - 1; k >= 0 && row < 0; --k)
+    row = placement_.rows[static_cast<std::size_t>(k)];
+  const int column = placement_.left + std::min(cursor_column_, kColumns) - 1;
+  return COORD{static_cast<SHORT>(window_.Left + column), static_cast<SHORT>(window_.Top + row)};
+}
+
+void ConsoleWindow::Finish(const Screen& screen) {
+  cursor_row_ = screen.cursor_row();
+  cursor_column_ = screen.cursor_column();
+  Restore();
+}
+
+void ConsoleWindow::Restore() {
+  if (!running_) return;
+  running_ = false;
+  if (!gone_) {
+    if (const auto at = EndPosition()) SetConsoleCursorPosition(output_, *at);
+  }
+  PutBack(&saved_);
+  SetCrashRestore(nullptr, nullptr);
+}
+
+void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
+  std::array<HANDLE, 2> handles{};
+  DWORD count = 0;
+  if (ControlWakeEvent() != nullptr) handles[count++] = ControlWakeEvent();
+  if (input_ready_ != nullptr) handles[count++] = input_ready_;
+  if (count > 0) {
+    WaitForMultipleObjects(count, handles.data(), FALSE, WaitMillis(timeout));
+  } else {
+    Sleep(WaitMillis(timeout));
+  }
+  if (EndRequested()) {
+    Restore();
+    throw ConsoleClosed();
+  }
+  if (ReadWindow()) {
+    showing_ = Showing::kNothing;
+    DrawFrame();
+  }
+}
+
+void ConsoleWindow::Check(BOOL ok) {
+  if (ok) return;
+  gone_ = true;
+  throw ConsoleGone();
+}
+
+}  // namespace zendrivo::console

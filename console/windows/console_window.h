@@ -1,0 +1,105 @@
+// The Windows console the clock runs in: the only place that sets console
+// modes and writes the screen buffer.
+//
+// The cells go to the console as they are, through WriteConsoleOutputW:
+// code page 437 as Unicode, the attribute byte as the cell's attributes, and
+// only the rows that changed. While the clock runs the cursor is hidden,
+// keys come as events (no line editing, no echo, Ctrl-C as a key) and,
+// where the console lets a program set its palette, the 16 colours are the
+// PC's own. Restore() puts all of it back, whichever way the program ends.
+// The last picture stays in the console.
+//
+// The 80 x 25 picture stands in the visible window as PlaceInWindow places
+// it: centred in a larger window, a notice instead in a smaller one. A
+// change of the window's size or position repaints it.
+//
+// A console that refuses to be written (it has gone away) is never written
+// again; Present then throws ConsoleGone.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+#include "console/display.h"
+#include "console/screen.h"
+#include "console/windows/window_placement.h"
+
+namespace zendrivo::console {
+
+class ConsoleGone : public std::runtime_error {
+ public:
+  ConsoleGone() : std::runtime_error("console gone") {}
+};
+
+// A close, logoff or shutdown has asked the program to end.
+class ConsoleClosed : public std::runtime_error {
+ public:
+  ConsoleClosed() : std::runtime_error("console closed") {}
+};
+
+// What the clock changes in the console, as it was before.
+struct SavedConsole {
+  HANDLE input = nullptr;
+  HANDLE output = nullptr;
+  std::optional<DWORD> input_mode;  // when the input is a console
+  CONSOLE_CURSOR_INFO cursor{};
+  std::optional<std::array<COLORREF, 16>> palette;  // when it can be set
+};
+
+class ConsoleWindow final : public Display {
+ public:
+  // Takes over the console screen buffer `output` and, when it is a
+  // console, the input `input`; Wait wakes when `input_ready` (or null) is
+  // signalled. Throws RefusedCall when `output` is no console. The control
+  // handler must be installed already.
+  ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready);
+  ~ConsoleWindow() override;
+  ConsoleWindow(const ConsoleWindow&) = delete;
+  ConsoleWindow& operator=(const ConsoleWindow&) = delete;
+
+  void Present(const Screen& screen) override;
+  // Waits for input, a control event or the timeout. A request to end
+  // restores the console and throws ConsoleClosed.
+  void Wait(std::chrono::nanoseconds timeout) override;
+
+  // Puts the cursor where the screen's cursor stands, then restores the
+  // console. Idempotent.
+  void Finish(const Screen& screen);
+  // Restores the console as it was, the cursor where the screen's cursor
+  // stood when last presented. Idempotent.
+  void Restore();
+
+ private:
+  // Reads the visible window; true when it moved or changed size.
+  bool ReadWindow();
+  void DrawFrame();
+  void ClearWindow();
+  void ShowNotice();
+  void WriteBands(const Cells* shown, const Cells& next);
+  std::optional<COORD> EndPosition() const;
+  // Throws ConsoleGone after marking the console gone when `ok` is false.
+  void Check(BOOL ok);
+
+  HANDLE output_;
+  HANDLE input_ready_;
+  SavedConsole saved_;
+  WORD plain_attributes_ = 0x07;  // what the console wrote with before
+  bool running_ = false;
+  bool gone_ = false;
+
+  SMALL_RECT window_{};
+  SHORT buffer_columns_ = kColumns;
+  WindowPlacement placement_;
+  enum class Showing { kNothing, kNotice, kPicture };
+  Showing showing_ = Showing::kNothing;
+  std::optional<Cells> latest_;  // the cells last presented
+  int cursor_row_ = 1;           // the screen's cursor when last presented
+  int cursor_column_ = 1;
+  Cells shown_{};  // what the window shows while showing_ is kPicture
+};
+
+}  // namespace zendrivo::console

@@ -1,0 +1,15 @@
+// The system's real-time clock, in the local time zone the system is set
+// to (with its daylight-saving rules).
+#pragma once
+
+#include "console/clock_services.h"
+
+namespace zendrivo::console {
+
+class WindowsTimeSource final : public TimeSource {
+ public:
+  Instant Now() override;
+  LocalTime ToLocal(std::int64_t seconds) override;
+};
+
+}  // namespace zendrivo::console

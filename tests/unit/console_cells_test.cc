@@ -1,0 +1,102 @@
+#include "console/windows/console_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/windows/window_placement.h"
+
+namespace zendrivo::console {
+namespace {
+
+TEST(ConsoleCellsTest, ShowsCodePage437AsItsUnicodeCharacters) {
+  for (unsigned char code = ' '; code < 127; ++code) {
+    EXPECT_EQ(Cp437ToUnicode(code), code) << "ASCII " << int{code};
+  }
+  EXPECT_EQ(Cp437ToUnicode(kFullBlock), u'\u2588');
+  EXPECT_EQ(Cp437ToUnicode(0x80), u'\u00C7');
+  EXPECT_EQ(Cp437ToUnicode(0xE1), u'\u00DF');
+  EXPECT_EQ(Cp437ToUnicode(0xFF), u'\u00A0');
+  // The PC draws symbols for the control codes: none reaches the console
+  // as a control character.
+  EXPECT_EQ(Cp437ToUnicode(0), u' ');
+  EXPECT_EQ(Cp437ToUnicode(1), u'\u263A');
+  EXPECT_EQ(Cp437ToUnicode(0x1B), u'\u2190');
+  EXPECT_EQ(Cp437ToUnicode(0x7F), u'\u2302');
+  for (int code = 0; code < 256; ++code) {
+    const char16_t shown = Cp437ToUnicode(static_cast<unsigned char>(code));
+    EXPECT_FALSE(shown < 0x20 || (shown >= 0x7F && shown < 0xA0)) << "code " << code;
+  }
+}
+
+TEST(ConsoleCellsTest, TypedCharactersFindTheirCodes) {
+  EXPECT_EQ(UnicodeToCp437(u'a'), 'a');
+  EXPECT_EQ(UnicodeToCp437(u'\x1b'), 0x1B);
+  EXPECT_EQ(UnicodeToCp437(u'\u00E4'), 0x84);          // a umlaut
+  EXPECT_EQ(UnicodeToCp437(u'\u00DF'), 0xE1);          // sharp s
+  EXPECT_EQ(UnicodeToCp437(u'\u20AC'), std::nullopt);  // euro sign
+  for (int code = 0x80; code < 256; ++code) {
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<unsigned char>(code))), code);
+  }
+}
+
+TEST(ConsoleCellsTest, AttributeKeepsColoursAndDropsBlink) {
+  EXPECT_EQ(ConsoleAttribute(AttributeFor(1, 7)), 0x71);
+  EXPECT_EQ(ConsoleAttribute(AttributeFor(15, 4)), 0x4F);
+  // Blinking blue on light grey would be blue on bright white.
+  EXPECT_EQ(ConsoleAttribute(AttributeFor(17, 7)), 0x71);
+}
+
+TEST(WindowPlacementTest, CentresThePictureOrGivesTheNotice) {
+  struct Case {
+    int rows, columns;
+    bool fits;
+    int top, left;
+  };
+  const Case cases[] = {
+      {25, 80, true, 0, 0},  {26, 81, true, 0, 0},  {50, 132, true, 12, 26},
+      {24, 80, false, 0, 0}, {25, 79, false, 0, 0}, {1, 1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const WindowPlacement placement = PlaceInWindow(c.rows, c.columns);
+    EXPECT_EQ(placement.shows_picture, c.fits) << c.rows << " x " << c.columns;
+    if (!c.fits) continue;
+    EXPECT_EQ(placement.left, c.left) << c.rows << " x " << c.columns;
+    for (int row = 0; row < kRows; ++row) {
+      EXPECT_EQ(placement.rows[static_cast<std::size_t>(row)], c.top + row);
+    }
+  }
+}
+
+Cells Changed(Cells cells, const std::vector<int>& rows) {
+  for (const int row : rows) cells[static_cast<std::size_t>(row * kColumns + 40)].character = 'x';
+  return cells;
+}
+
+TEST(ConsoleCellsTest, WritesOnlyChangedRowsJoinedIntoBands) {
+  const Cells before{};
+  const WindowPlacement centred = PlaceInWindow(30, 100);
+  EXPECT_EQ(BandsToWrite(&before, before, centred), std::vector<RowBand>{});
+  EXPECT_EQ(BandsToWrite(nullptr, before, centred), (std::vector<RowBand>{{0, 2, 25}}));
+  // The digit rows and the date line of a new second.
+  std::vector<int> second;
+  for (int row = 5; row <= 18; ++row) second.push_back(row);
+  second.push_back(21);
+  EXPECT_EQ(BandsToWrite(&before, Changed(before, second), centred),
+            (std::vector<RowBand>{{5, 7, 14}, {21, 23, 1}}));
+  EXPECT_EQ(BandsToWrite(&before, Changed(before, {0, 24}), centred),
+            (std::vector<RowBand>{{0, 2, 1}, {24, 26, 1}}));
+  // Nothing is written where the picture does not show.
+  EXPECT_EQ(BandsToWrite(nullptr, before, PlaceInWindow(10, 40)), std::vector<RowBand>{});
+}
+
+TEST(ConsoleCellsTest, BandsBreakWhereTheWindowLeavesRowsOut) {
+  WindowPlacement placement = PlaceInWindow(25, 80);
+  placement.rows[3] = -1;
+  for (std::size_t row = 4; row < placement.rows.size(); ++row) --placement.rows[row];
+  EXPECT_EQ(BandsToWrite(nullptr, Cells{}, placement),
+            (std::vector<RowBand>{{0, 0, 3}, {4, 3, 21}}));
+}
+
+}  // namespace
+}  // namespace zendrivo::console
