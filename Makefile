@@ -61,7 +61,7 @@ windows: windows-deps
 # tests of zendrivo.exe on a pseudo-terminal.
 windows-test: windows build
 	ctest --preset windows
-	ctest --preset dev -L windows
+	ctest --test-dir build/dev -L windows --output-on-failure
 
 deps:
 	@sh tools/test-deps.sh

@@ -57,6 +57,9 @@ void PutBack(const void* context) {
   if (saved.palette) SetPalette(saved.output, *saved.palette);
 }
 
+// How early a timed wait may end by the system's timer resolution.
+constexpr DWORD kTimerSlackMs = 20;
+
 DWORD WaitMillis(std::chrono::nanoseconds timeout) {
   if (timeout.count() <= 0) return 0;
   // Rounded up: a wait that ends early would only be followed by another.
@@ -214,15 +217,20 @@ void ConsoleWindow::Restore() {
 }
 
 void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
-  std::array<HANDLE, 2> handles{};
-  DWORD count = 0;
-  if (ControlWakeEvent() != nullptr) handles[count++] = ControlWakeEvent();
-  if (input_ready_ != nullptr) handles[count++] = input_ready_;
-  if (count > 0) {
-    WaitForMultipleObjects(count, handles.data(), FALSE, WaitMillis(timeout));
-  } else {
-    Sleep(WaitMillis(timeout));
-  }
+  std::array<HANDLE, 2> handles{ControlWakeEvent(), input_ready_};
+  const DWORD count = input_ready_ != nullptr ? 2 : 1;
+  const DWORD millis = WaitMillis(timeout);
+  const ULONGLONG start = GetTickCount64();
+  const DWORD woken = WaitForMultipleObjects(count, handles.data(), FALSE, millis);
+  const ULONGLONG waited = GetTickCount64() - start;
+  const auto rest = static_cast<DWORD>(waited < millis ? millis - waited : 0);
+  DWORD events = 0;
+  const bool input_woke = (woken == WAIT_OBJECT_0 + 1 || woken == WAIT_FAILED) &&
+                          GetNumberOfConsoleInputEvents(input_ready_, &events) && events == 0;
+  // A wait that ends with nothing to read, or times out well before its
+  // time (wine's console host, once its terminal's input has ended), would
+  // make every pass end at once: the rest of it is slept.
+  if (input_woke || (woken == WAIT_TIMEOUT && rest > kTimerSlackMs)) Sleep(rest);
   if (EndRequested()) {
     Restore();
     throw ConsoleClosed();

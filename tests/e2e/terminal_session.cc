@@ -239,6 +239,23 @@ struct TerminalSession::Emulator {
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
 
+  // libvterm decodes a UTF-8 character split between two writes wrongly:
+  // the bytes of an incomplete character at the end wait for the next.
+  void Feed(std::string_view bytes) {
+    incomplete_.append(bytes);
+    std::size_t complete = incomplete_.size();
+    for (std::size_t back = 1; back <= 3 && back <= incomplete_.size(); ++back) {
+      const auto byte = static_cast<unsigned char>(incomplete_[incomplete_.size() - back]);
+      if ((byte & 0xc0) != 0x80) {
+        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+        if (length > back) complete = incomplete_.size() - back;
+        break;
+      }
+    }
+    vterm_input_write(terminal, incomplete_.data(), complete);
+    incomplete_.erase(0, complete);
+  }
+
   static void Answer(const char* bytes, std::size_t length, void* user) {
     const auto* self = static_cast<Emulator*>(user);
     std::string_view rest(bytes, length);
@@ -310,6 +327,7 @@ struct TerminalSession::Emulator {
  private:
   int answer_fd_;
   VTermScreenCallbacks callbacks_{};
+  std::string incomplete_;  // the start of a UTF-8 character
 };
 
 TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(options)) {
@@ -425,7 +443,7 @@ void TerminalSession::ReadOutput() {
     if (options_.on_output) options_.on_output(chunk);
     {
       const std::lock_guard lock(mutex_);
-      vterm_input_write(emulator_->terminal, chunk.bytes.data(), chunk.bytes.size());
+      emulator_->Feed(chunk.bytes);
       ++version_;
     }
     changed_.notify_all();
@@ -614,9 +632,7 @@ ScreenReplay::ScreenReplay(int columns, int rows)
 
 ScreenReplay::~ScreenReplay() = default;
 
-void ScreenReplay::Feed(std::string_view bytes) {
-  vterm_input_write(emulator_->terminal, bytes.data(), bytes.size());
-}
+void ScreenReplay::Feed(std::string_view bytes) { emulator_->Feed(bytes); }
 
 ScreenState ScreenReplay::Screen() const { return emulator_->Snapshot(); }
 

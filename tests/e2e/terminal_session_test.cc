@@ -163,5 +163,16 @@ TEST(TerminalSessionTest, TakingTheTerminalMakesTheProgramABackgroundJob) {
   EXPECT_FALSE(row.starts_with("read=0")) << "a background read fails: " << row;
 }
 
+// Output arrives in pieces that may end inside a UTF-8 character.
+TEST(ScreenReplayTest, ShowsCharactersSplitBetweenPieces) {
+  const std::string text = "a\u2588b\u00e4\u2588";
+  for (std::size_t split = 1; split < text.size(); ++split) {
+    ScreenReplay replay(10, 2);
+    replay.Feed(text.substr(0, split));
+    replay.Feed(text.substr(split));
+    EXPECT_EQ(replay.Screen().RowText(1), text + "     ") << "split after byte " << split;
+  }
+}
+
 }  // namespace
 }  // namespace zendrivo::e2e

@@ -1,0 +1,214 @@
+// zendrivo.exe, the Windows build, under wine on a pseudo-terminal.
+//
+// Wine's console host, run without a display, turns the program's console
+// calls into terminal output in the 16 ANSI colours and the terminal's input
+// into key events, so the same emulator reads back what a Windows console
+// would show. Wine reads the time from the Linux side: libfaketime pins it.
+//
+// Known limits of wine, not worked around here: it does not report window
+// resizes to the program, so a resize is not tested; it does not interpret
+// VT sequences written to the console, which is why the Windows layer uses
+// the console API; it has no console palette to set; it turns Ctrl-C into
+// a control event (the Windows console, with processed input off, gives it
+// as a key), which the control handler swallows, so both paths end alike.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clock_run.h"
+
+namespace zendrivo::e2e {
+namespace {
+
+// Wine starts slowly, the first time in a prefix above all.
+constexpr std::chrono::milliseconds kWineDeadline{60'000};
+
+const std::string& Prefix() {
+  static const std::string prefix = std::string(ZENDRIVO_WINE_PREFIX);
+  return prefix;
+}
+
+std::vector<std::string> WineEnvironment() {
+  return {
+      "WINEPREFIX=" + Prefix(),
+      "WINEDEBUG=-all",
+      "DISPLAY=",
+      "WAYLAND_DISPLAY=",
+      "TZ=UTC",
+      "LD_PRELOAD=" FAKETIME_LIBRARY,
+      "FAKETIME_DONT_FAKE_MONOTONIC=1",
+      // Wine compares file times to decide whether its prefix is up to
+      // date: faked ones would have it rebuilt at every start.
+      "NO_FAKE_STAT=1",
+  };
+}
+
+// Makes the prefix before the first test, so that no test waits for it.
+class WinePrefix : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string command = "WINEPREFIX='" + Prefix() +
+                                "' WINEDEBUG=-all DISPLAY= '" WINE_PROGRAM
+                                "' wineboot --init </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+};
+const auto* const kPrefix = ::testing::AddGlobalTestEnvironment(new WinePrefix);
+
+SessionOptions WineClock(const std::string& faketime, int columns = kPictureColumns,
+                         int rows = kPictureRows) {
+  SessionOptions options;
+  options.program = WINE_PROGRAM;
+  options.arguments = {ZENDRIVO_WINDOWS_EXE};
+  options.columns = columns;
+  options.rows = rows;
+  options.environment = WineEnvironment();
+  options.environment.push_back("FAKETIME=" + faketime);
+  // Led by a holder, as by a shell: the console host, a process of its
+  // own, still writes the last picture when the program has ended, which a
+  // terminal hung up by its leader's end would lose.
+  options.as_job = true;
+  return options;
+}
+
+// A clock stopped at kStoppedTime: its one picture.
+SessionOptions StoppedWineClock(int columns = kPictureColumns, int rows = kPictureRows) {
+  return WineClock(kStoppedTime, columns, rows);
+}
+
+// The console shows a full block as the character in its colour, where the
+// POSIX build paints a space: to the eye they are the same.
+ScreenState AsSeen(ScreenState screen) {
+  for (Cell& cell : screen.cells) {
+    if (cell.text != "\u2588" || cell.style.blink) continue;
+    cell.text = " ";
+    if (cell.style.reverse) {
+      cell.style.foreground = cell.style.background;
+    } else {
+      cell.style.background = cell.style.foreground;
+    }
+  }
+  return screen;
+}
+
+::testing::AssertionResult ShowsWinePicture(const ScreenState& screen,
+                                            const std::vector<Picture>& pictures) {
+  return ShowsOneOf(AsSeen(screen), pictures);
+}
+
+::testing::AssertionResult WaitsForWinePicture(TerminalSession& session, const Picture& picture) {
+  if (session.WaitFor(
+          [&](const ScreenState& screen) { return ShowsWinePicture(screen, {picture}); },
+          kWineDeadline)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ShowsWinePicture(session.Screen(), {picture});
+}
+
+// Wine's console host turns the terminal's echo off only once the program
+// first reads its keys, some time after the picture shows: keys typed
+// before that would be echoed over it.
+::testing::AssertionResult WaitsUntilReadingKeys(TerminalSession& session) {
+  const auto deadline = std::chrono::steady_clock::now() + kWineDeadline;
+  while (std::chrono::steady_clock::now() < deadline && session.Running()) {
+    if ((session.Settings().c_lflag & ECHO) == 0) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return ::testing::AssertionFailure() << "the terminal still echoes";
+}
+
+TEST(WindowsConsoleTest, ShowsThePictureAtAPinnedTimeAndEscEndsWithIt) {
+  TerminalSession session(StoppedWineClock());
+  ASSERT_TRUE(WaitsForWinePicture(session, StoppedPicture()));
+  EXPECT_FALSE(session.Screen().cursor.visible);
+  ASSERT_TRUE(WaitsUntilReadingKeys(session));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  const ScreenState screen = session.Screen();
+  EXPECT_TRUE(ShowsWinePicture(screen, {StoppedPicture()}));
+  EXPECT_TRUE(screen.cursor.visible);
+  EXPECT_EQ(screen.cursor.row, 23);
+  EXPECT_EQ(screen.cursor.column, 1);
+}
+
+TEST(WindowsConsoleTest, CentresThePictureInALargerWindow) {
+  TerminalSession session(StoppedWineClock(100, 31));
+  ASSERT_TRUE(WaitsForWinePicture(session, StoppedPicture()));
+  const ScreenState screen = session.Screen();
+  EXPECT_EQ(PictureTop(screen), 3);
+  EXPECT_EQ(PictureLeft(screen), 10);
+  EXPECT_TRUE(BlankAroundPicture(AsSeen(screen)));
+  ASSERT_TRUE(WaitsUntilReadingKeys(session));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_EQ(session.Screen().cursor.row, 3 + 23);
+  EXPECT_EQ(session.Screen().cursor.column, 10 + 1);
+}
+
+TEST(WindowsConsoleTest, ShowsTheNoticeInASmallerWindow) {
+  TerminalSession session(StoppedWineClock(60, 20));
+  EXPECT_TRUE(session.WaitFor(
+      [](const ScreenState& screen) {
+        return screen.RowText(1).find("Das Fenster ist zu klein:") != std::string::npos &&
+               screen.RowText(2).find("mindestens 80 x 25 Zeichen.") != std::string::npos;
+      },
+      kWineDeadline));
+  ASSERT_TRUE(WaitsUntilReadingKeys(session));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+}
+
+// The next second's redraw shows that the program still runs and reads its
+// input, and that the keys left no trace.
+TEST(WindowsConsoleTest, IgnoresOtherKeysAndCtrlC) {
+  TerminalSession session(WineClock("@2024-03-07 12:34:55.6"));
+  const std::vector<Picture> pictures = PicturesFrom(1709814895, 120);
+  ASSERT_TRUE(session.WaitFor([&](const ScreenState& s) { return ShowsWinePicture(s, pictures); },
+                              kWineDeadline));
+  ASSERT_TRUE(WaitsUntilReadingKeys(session));
+  for (const char* keys : {"aqxQX", "\r", "\x03", "\x1bOP", "\x1b[A", "\x1b[24~", "\x7f"}) {
+    session.Send(keys);
+  }
+  // Two changes of the second later, every key has been read.
+  const std::string before = PictureAppearance(session.Screen());
+  std::string changed;
+  ASSERT_TRUE(session.WaitFor(
+      [&](const ScreenState& s) {
+        const std::string now = PictureAppearance(s);
+        if (now != before && changed.empty()) changed = now;
+        return !changed.empty() && now != changed;
+      },
+      kWineDeadline));
+  EXPECT_TRUE(ShowsWinePicture(session.Screen(), pictures));
+  EXPECT_TRUE(session.Running());
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+}
+
+TEST(WindowsConsoleTest, RedirectedInputEndsTheClockWithStatusZero) {
+  SessionOptions options = StoppedWineClock();
+  options.input = Input::kPipe;
+  options.queued_input = "some bytes";
+  options.close_input = true;
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+TEST(WindowsConsoleTest, AnEscByteOfRedirectedInputEndsTheClock) {
+  SessionOptions options = StoppedWineClock();
+  options.input = Input::kPipe;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForWinePicture(session, StoppedPicture()));
+  session.Send("ab\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+}  // namespace
+}  // namespace zendrivo::e2e
