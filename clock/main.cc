@@ -23,6 +23,7 @@ int main() {
     console::Keyboard keyboard(STDIN_FILENO);
     console::Terminal terminal(STDIN_FILENO, STDOUT_FILENO,
                                console::DetectCapabilities(console::ProcessEnvironment()));
+    terminal.WatchKeyboard(keyboard);
     clock::RunClock(screen, clock, keyboard, terminal);
     // A vanished terminal is no normal end, whichever side noticed it.
     if (keyboard.HungUp()) {

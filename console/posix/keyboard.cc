@@ -14,21 +14,6 @@ namespace {
 // flood of input costs no memory.
 constexpr std::size_t kReadChunk = 256;
 
-enum class Readiness { kNone, kData, kGone };
-
-Readiness PollNow(int fd) {
-  pollfd entry{fd, POLLIN, 0};
-  for (;;) {
-    const int ready = poll(&entry, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return Readiness::kGone;
-    if (ready == 0) return Readiness::kNone;
-    if (entry.revents & POLLIN) return Readiness::kData;
-    // POLLHUP without data, POLLERR or POLLNVAL: nothing more can come.
-    return Readiness::kGone;
-  }
-}
-
 }  // namespace
 
 std::chrono::nanoseconds MonotonicNow() {
@@ -54,16 +39,70 @@ std::string Keyboard::PollKey() {
     char byte = 0;
     return ReadAvailable(&byte, 1) == 1 ? std::string(1, byte) : std::string{};
   }
-  if (decoder_.Buffered() < kReadChunk) {
-    char buffer[kReadChunk];
-    const std::size_t got = ReadAvailable(buffer, sizeof buffer);
-    if (got > 0) decoder_.Feed(std::string_view(buffer, got), ArrivalMillis(MonotonicNow()));
-  }
+  if (decoder_.Buffered() < kReadChunk) FeedDecoder();
+  if (decoder_.Buffered() == 0) return {};
   return decoder_.Next(DecisionMillis(MonotonicNow())).value_or(std::string{});
 }
 
+void Keyboard::FeedDecoder() {
+  char buffer[kReadChunk];
+  const std::size_t got = ReadAvailable(buffer, sizeof buffer);
+  if (got > 0) decoder_.Feed(std::string_view(buffer, got), ArrivalMillis(MonotonicNow()));
+}
+
+int Keyboard::WaitDescriptor() const {
+  if (ended_ || (is_terminal_ && decoder_.Buffered() >= kReadChunk)) return -1;
+  return fd_;
+}
+
+void Keyboard::Saw(short revents) {
+  if (revents & POLLIN) {
+    seen_ = Readiness::kData;
+  } else if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    // A hang-up without data: nothing more can come.
+    seen_ = Readiness::kGone;
+  } else {
+    seen_ = Readiness::kNone;
+  }
+}
+
+Keyboard::Readiness Keyboard::Look() {
+  const Readiness seen = seen_;
+  // Good for one poll: input may come at any time after the wait.
+  seen_ = Readiness::kUnknown;
+  if (seen != Readiness::kUnknown) return seen;
+  pollfd entry{fd_, POLLIN, 0};
+  for (;;) {
+    const int ready = poll(&entry, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return Readiness::kGone;
+    if (ready == 0) return Readiness::kNone;
+    if (entry.revents & POLLIN) return Readiness::kData;
+    return Readiness::kGone;
+  }
+}
+
+void Keyboard::ReadAwayReplies(std::chrono::milliseconds limit) {
+  const auto until = MonotonicNow() + limit;
+  while (!ended_ && is_terminal_) {
+    while (decoder_.Next(DecisionMillis(MonotonicNow()))) {
+    }
+    if (!decoder_.RepliesDue()) return;
+    const auto left = until - MonotonicNow();
+    if (left.count() <= 0) return;
+    pollfd entry{fd_, POLLIN, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(std::chrono::ceil<Millis>(left).count()));
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0) {
+      Saw(entry.revents);
+      FeedDecoder();
+    }
+  }
+}
+
 std::size_t Keyboard::ReadAvailable(char* buffer, std::size_t size) {
-  switch (PollNow(fd_)) {
+  switch (Look()) {
+    case Readiness::kUnknown:
     case Readiness::kNone: return 0;
     case Readiness::kGone: ended_ = true; return 0;
     case Readiness::kData: break;
@@ -86,7 +125,7 @@ std::optional<std::chrono::nanoseconds> Keyboard::UntilKeyMayBeReady() const {
     const auto left = std::chrono::nanoseconds(*deadline) - MonotonicNow();
     return left.count() > 0 ? left : std::chrono::nanoseconds(0);
   }
-  if (decoder_.Buffered() > 0) return std::chrono::nanoseconds(0);
+  if (decoder_.KeyReady()) return std::chrono::nanoseconds(0);
   return std::nullopt;
 }
 

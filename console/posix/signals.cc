@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -12,10 +13,13 @@ namespace zendrivo::console {
 
 namespace {
 
-volatile sig_atomic_t g_terminate = 0;
-volatile sig_atomic_t g_resize = 0;
-volatile sig_atomic_t g_stop = 0;
-volatile sig_atomic_t g_continued = 0;
+// Lock-free atomics, so that a flag is taken and cleared in one step, with
+// no signal mask held around it.
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+std::atomic<int> g_terminate = 0;
+std::atomic<bool> g_resize = false;
+std::atomic<bool> g_stop = false;
+std::atomic<bool> g_continued = false;
 int g_wake_pipe[2] = {-1, -1};
 
 // Fatal-signal restore, prepared in advance.
@@ -35,9 +39,9 @@ void Wake() {
 
 void OnSignal(int signal) {
   switch (signal) {
-    case SIGWINCH: g_resize = 1; break;
-    case SIGTSTP: g_stop = 1; break;
-    case SIGCONT: g_continued = 1; break;
+    case SIGWINCH: g_resize = true; break;
+    case SIGTSTP: g_stop = true; break;
+    case SIGCONT: g_continued = true; break;
     default: g_terminate = signal; break;
   }
   Wake();
@@ -72,26 +76,42 @@ void Handle(int signal, void (*handler)(int)) {
 
 // What OnSignal records: the window, the stop and the continue, and every
 // signal whose default action would end the process, save the fatal ones
-// (and the real-time signals, added at installation).
-constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
-                                    SIGTSTP,   SIGCONT, SIGUSR1, SIGUSR2, SIGALRM,
-                                    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
-sigset_t g_recorded;
+// (and the real-time signals, where the system has them). The last three
+// are not in every system.
+constexpr int kRecordedSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,  SIGTSTP,
+    SIGCONT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Both ends close on exec and never block.
+void MakeWakePipe() {
+  if (pipe(g_wake_pipe) != 0) std::abort();
+  for (int& end : g_wake_pipe) {
+    end = AboveStandardDescriptors(end);
+    if (end < 0 || fcntl(end, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK) != 0) {
+      std::abort();
+    }
+  }
+}
 
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
-  for (int& end : g_wake_pipe) {
-    end = AboveStandardDescriptors(end);
-    if (end < 0) std::abort();
-  }
-  sigemptyset(&g_recorded);
-  for (const int signal : kRecordedSignals) sigaddset(&g_recorded, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&g_recorded, signal);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&g_recorded, signal) == 1) Handle(signal, OnSignal);
-  }
+  MakeWakePipe();
+  for (const int signal : kRecordedSignals) Handle(signal, OnSignal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Handle(signal, OnSignal);
+#endif
   for (const int signal :
        {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
     Handle(signal, OnFatalSignal);
@@ -106,23 +126,21 @@ void InstallSignalHandlers() {
 
 int WakeFd() { return g_wake_pipe[0]; }
 
-PendingSignals TakePendingSignals() {
-  // Held back while the flags are read and cleared, so that a signal
-  // between the two is not lost.
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &g_recorded, &previous);
+void DrainWakeFd() {
   char drain[64];
-  while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  while (read(g_wake_pipe[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
   }
+}
+
+PendingSignals TakePendingSignals() {
+  // Each flag is taken and cleared in one exchange: a signal that comes
+  // after it sets the flag again, and its byte in the pipe wakes the next
+  // wait.
   PendingSignals pending;
-  pending.terminate = g_terminate;
-  pending.resize = g_resize != 0;
-  pending.stop = g_stop != 0;
-  pending.continued = g_continued != 0;
-  g_resize = 0;
-  g_stop = 0;
-  g_continued = 0;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  pending.terminate = g_terminate.load();
+  pending.resize = g_resize.exchange(false);
+  pending.stop = g_stop.exchange(false);
+  pending.continued = g_continued.exchange(false);
   return pending;
 }
 

@@ -34,7 +34,10 @@ void InstallSignalHandlers();
 // Readable while a signal waits to be taken.
 int WakeFd();
 
-// Takes the signals that arrived since the last call and empties the pipe.
+// Empties the pipe; call when a wait found WakeFd() readable.
+void DrainWakeFd();
+
+// Takes the signals that arrived since the last call. No system call.
 PendingSignals TakePendingSignals();
 
 // What a fatal signal restores: `restore` written to `out_fd`, `settings`

@@ -2,10 +2,12 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <string_view>
 
 #include "console/posix/signals.h"
@@ -20,18 +22,27 @@ constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
+// The kitty keyboard protocol: its query, answered by CSI ? flags u where
+// it is supported, then a device attributes request, which every terminal
+// answers; the push of flag 1, disambiguated escape codes, with a request
+// whose answer marks where keys start to come in that encoding; the pop.
+constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
+constexpr std::string_view kProtocolPush = "\x1b[>1u\x1b[c";
+constexpr std::string_view kProtocolPop = "\x1b[<u";
+// How long a reply still due at the end is waited for.
+constexpr std::chrono::milliseconds kReplyWait{100};
 
 constexpr std::array<std::string_view, 2> kSmallWindowNotice = {
     "Das Fenster ist zu klein:",
     "mindestens 80 x 25 Zeichen.",
 };
 
-timespec ToTimespec(std::chrono::nanoseconds span) {
-  if (span.count() < 0) span = std::chrono::nanoseconds(0);
-  timespec result{};
-  result.tv_sec = static_cast<time_t>(span.count() / 1'000'000'000);
-  result.tv_nsec = static_cast<long>(span.count() % 1'000'000'000);
-  return result;
+// poll's timeout in whole milliseconds, rounded up: a wait never ends
+// before the instant asked for by the kernel's own count.
+int PollTimeout(std::chrono::nanoseconds span) {
+  if (span.count() <= 0) return 0;
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(span).count();
+  return millis > INT_MAX ? INT_MAX : static_cast<int>(millis);
 }
 
 }  // namespace
@@ -71,6 +82,33 @@ void Terminal::EnterRunningModes() {
   out_.assign(kHideCursor);
   out_ += kAutowrapOff;
   WriteAll(out_);
+  PushProtocol();
+}
+
+void Terminal::WatchKeyboard(Keyboard& keyboard) {
+  keyboard_ = &keyboard;
+  protocol_query_due_ = MayQueryProtocol();
+}
+
+bool Terminal::MayQueryProtocol() const {
+  if (keyboard_ == nullptr || !keyboard_->decodes() || !out_is_terminal_ || !saved_settings_) {
+    return false;
+  }
+  struct stat in {};
+  struct stat out {};
+  return fstat(keyboard_->fd(), &in) == 0 && fstat(out_fd_, &out) == 0 && in.st_rdev == out.st_rdev;
+}
+
+void Terminal::PushProtocol() {
+  if (keyboard_ == nullptr || protocol_pushed_ || !running_ || gone_ ||
+      keyboard_->decoder().ProtocolSupported() != true) {
+    return;
+  }
+  protocol_pushed_ = true;
+  // The pop goes into the fatal-signal restore before the push is out.
+  ArmFatalRestore();
+  keyboard_->decoder().PushedProtocol();
+  WriteAll(std::string(kProtocolPush));
 }
 
 std::string Terminal::RestoreText() const {
@@ -90,6 +128,7 @@ std::string Terminal::RestoreText() const {
   text += kResetColours;
   text += kAutowrapOn;
   text += kShowCursor;
+  if (protocol_pushed_) text += kProtocolPop;
   return text;
 }
 
@@ -108,6 +147,12 @@ void Terminal::Restore() {
       // Nothing more can be shown; the settings below still matter.
     }
   }
+  if (protocol_pushed_) {
+    protocol_pushed_ = false;
+    keyboard_->decoder().PoppedProtocol();
+  }
+  // Before the settings go back: a reply read then would be echoed.
+  if (keyboard_ != nullptr && !gone_) keyboard_->ReadAwayReplies(kReplyWait);
   if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
 }
@@ -153,6 +198,13 @@ void Terminal::Repaint() {
 void Terminal::DrawFrame() {
   if (gone_ || !latest_) return;
   out_.clear();
+  if (protocol_query_due_) {
+    // With the first frame, which paints over anything a terminal that
+    // misreads the query might show.
+    protocol_query_due_ = false;
+    out_ += kProtocolQuery;
+    keyboard_->decoder().QueriedProtocol();
+  }
   if (window_rows_ < kRows || window_columns_ < kColumns) {
     if (showing_ == Showing::kNotice) return;
     out_ += kClearWindow;
@@ -185,13 +237,24 @@ void Terminal::DrawFrame() {
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
-  std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
+  // A signal that comes between the last look at the flags and this poll
+  // has written to the wake pipe, so the poll returns at once: no signal
+  // mask needs to be swapped in atomically with the wait.
+  std::array<pollfd, 2> fds{
+      pollfd{WakeFd(), POLLIN, 0},
+      pollfd{keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1, POLLIN, 0}};
   // The kernel lets the timer of a poll run late by up to a thousandth of
   // its timeout (its slack for long waits of ordinary processes: a
   // millisecond on a wait of a second). Asking for that much less ends the
   // wait on time; a wait that still ends early is followed by a short one.
-  const timespec span = ToTimespec(timeout - timeout / 1001);
-  ppoll(fds.data(), fds.size(), &span, nullptr);
+  if (poll(fds.data(), fds.size(), PollTimeout(timeout - timeout / 1001)) < 0) {
+    // Interrupted: nothing is known of either descriptor.
+    fds[0].revents = POLLIN;
+    fds[1].revents = 0;
+  } else if (keyboard_ != nullptr && fds[1].fd >= 0) {
+    keyboard_->Saw(fds[1].revents);
+  }
+  if (fds[0].revents != 0) DrainWakeFd();
 
   PendingSignals pending = TakePendingSignals();
   if (pending.terminate != 0) {
@@ -219,6 +282,7 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     UpdateWindowSize();
     Repaint();
   }
+  PushProtocol();
 }
 
 void Terminal::WriteAll(const std::string& bytes) {

@@ -12,6 +12,13 @@
 // a terminal, the picture and its changes are written as control sequences,
 // a recording that replays in any terminal, and no mode is set on it.
 //
+// Where the terminal supports the kitty keyboard protocol, Esc comes at once
+// as CSI 27 u: the protocol's query goes out with the first picture, the
+// protocol is pushed once the keyboard's decoder has seen the terminal say
+// so, and popped on every way out (pushed again after a stop). A reply
+// still due when the terminal is restored is waited for, briefly, and read
+// away, so that none is left for the shell.
+//
 // A terminal that has gone away (a write fails with EIO or EPIPE) is never
 // written again; Present then throws TerminalGone. One whose input has shown
 // it gone (a read gives 0 or EIO) is abandoned: neither written nor set
@@ -28,6 +35,7 @@
 #include "console/capabilities.h"
 #include "console/display.h"
 #include "console/frame_encoder.h"
+#include "console/posix/keyboard.h"
 #include "console/screen.h"
 
 namespace zendrivo::console {
@@ -45,6 +53,10 @@ class Terminal final : public Display {
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
+
+  // The keyboard on this terminal: the input a wait watches, and whose
+  // decoder hears the terminal's replies. Call before the first Present.
+  void WatchKeyboard(Keyboard& keyboard);
 
   void Present(const Screen& screen) override;
   // Waits for input, a signal or the timeout. A terminating signal restores
@@ -73,6 +85,11 @@ class Terminal final : public Display {
   // Prepares what a fatal signal writes: RestoreText() as things stand.
   void ArmFatalRestore();
   void WriteAll(const std::string& bytes);
+  // Whether the keyboard protocol's query may go out: input and output are
+  // the same terminal, so that the replies come back to this keyboard.
+  bool MayQueryProtocol() const;
+  // Pushes the keyboard protocol where the terminal has said it has it.
+  void PushProtocol();
 
   int in_fd_;
   int out_fd_;
@@ -80,6 +97,9 @@ class Terminal final : public Display {
   std::optional<termios> saved_settings_;
   bool running_ = false;
   bool gone_ = false;
+  Keyboard* keyboard_ = nullptr;
+  bool protocol_query_due_ = false;  // goes out with the next frame
+  bool protocol_pushed_ = false;
 
   int window_rows_ = kRows;
   int window_columns_ = kColumns;
