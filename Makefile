@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release bench asan fuzz deps install package picture check-package clean
+.PHONY: run test build release posix bench asan fuzz deps install package picture check-package clean
 
 run: release
 	./build/release/zendrivo
@@ -10,6 +10,12 @@ run: release
 release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+
+# The program built with no GNU or Linux extension in sight: strict
+# POSIX.1-2008, as on macOS and the BSDs.
+posix:
+	cmake --preset posix >/dev/null
+	cmake --build --preset posix -j $(JOBS)
 
 # Measures the release binary, the one `make run` starts.
 bench: release deps

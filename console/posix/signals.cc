@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -13,13 +12,10 @@ namespace zendrivo::console {
 
 namespace {
 
-// Lock-free atomics, so that a flag is taken and cleared in one step, with
-// no signal mask held around it.
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-std::atomic<int> g_terminate = 0;
-std::atomic<bool> g_resize = false;
-std::atomic<bool> g_stop = false;
-std::atomic<bool> g_continued = false;
+volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_continued = 0;
 int g_wake_pipe[2] = {-1, -1};
 
 // Fatal-signal restore, prepared in advance.
@@ -39,9 +35,9 @@ void Wake() {
 
 void OnSignal(int signal) {
   switch (signal) {
-    case SIGWINCH: g_resize = true; break;
-    case SIGTSTP: g_stop = true; break;
-    case SIGCONT: g_continued = true; break;
+    case SIGWINCH: g_resize = 1; break;
+    case SIGTSTP: g_stop = 1; break;
+    case SIGCONT: g_continued = 1; break;
     default: g_terminate = signal; break;
   }
   Wake();
@@ -132,15 +128,28 @@ void DrainWakeFd() {
   }
 }
 
+namespace {
+
+// True if `flag` was set, which it no longer is. A signal that comes after
+// the clearing sets it again, and its byte in the pipe wakes the next wait;
+// one that comes between the reading and the clearing merges with the one
+// read, as the kernel merges a signal that is already pending: what the
+// caller does about it (read the window size, stop, take the terminal back)
+// comes after both. So no signal mask is needed around it.
+bool Take(volatile sig_atomic_t& flag) {
+  if (flag == 0) return false;
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
 PendingSignals TakePendingSignals() {
-  // Each flag is taken and cleared in one exchange: a signal that comes
-  // after it sets the flag again, and its byte in the pipe wakes the next
-  // wait.
   PendingSignals pending;
-  pending.terminate = g_terminate.load();
-  pending.resize = g_resize.exchange(false);
-  pending.stop = g_stop.exchange(false);
-  pending.continued = g_continued.exchange(false);
+  pending.terminate = g_terminate;
+  pending.resize = Take(g_resize);
+  pending.stop = Take(g_stop);
+  pending.continued = Take(g_continued);
   return pending;
 }
 

@@ -237,6 +237,9 @@ void Terminal::DrawFrame() {
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
+  // The last pass's key poll may have heard the terminal say it has the
+  // protocol.
+  PushProtocol();
   // A signal that comes between the last look at the flags and this poll
   // has written to the wake pipe, so the poll returns at once: no signal
   // mask needs to be swapped in atomically with the wait.
@@ -282,7 +285,6 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     UpdateWindowSize();
     Repaint();
   }
-  PushProtocol();
 }
 
 void Terminal::WriteAll(const std::string& bytes) {

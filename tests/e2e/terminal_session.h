@@ -11,6 +11,12 @@
 // program's queries go back into the terminal's input, as they would from a
 // real terminal.
 //
+// The emulated terminal can also answer like one that supports the kitty
+// keyboard protocol: it replies to the protocol's query (CSI ? u) and to
+// device attributes requests (CSI c) itself, in place of libvterm, keeps the
+// stack of flags the program pushes (CSI > flags u) and pops (CSI < u), and
+// an Esc pressed while flag 1 is on arrives as CSI 27 u.
+//
 // Tests never sleep to see a result: they WaitFor a screen state, with a
 // deadline, and the wait returns as soon as the state is there. Each chunk
 // of output can also be reported, with the instants it arrived, to a hook
@@ -146,6 +152,17 @@ struct SessionOptions {
   // Signals the program starts with blocked, as when its parent blocked
   // them; all others start unblocked.
   std::vector<int> blocked_signals;
+  // Answer as a terminal with the kitty keyboard protocol (see above).
+  bool kitty_keyboard = false;
+};
+
+// What the program has asked of the kitty keyboard protocol so far.
+struct KeyboardProtocolState {
+  int queries = 0;  // CSI ? u
+  int attribute_requests = 0;
+  int pushes = 0;
+  int pops = 0;
+  int flags = 0;  // in effect now: the top of the stack, 0 when empty
 };
 
 class TerminalSession {
@@ -159,6 +176,18 @@ class TerminalSession {
 
   // The program's pid (not the holder's, when run as a job).
   pid_t pid() const { return pid_; }
+
+  // Presses Esc on the terminal: CSI 27 u while the kitty keyboard
+  // protocol's flag 1 is on, else the ESC byte.
+  void PressEsc();
+  KeyboardProtocolState KeyboardProtocol() const;
+  // Waits until `done` holds for the protocol's state; false when the
+  // deadline passes first or the program has ended.
+  bool WaitForProtocol(const std::function<bool(const KeyboardProtocolState&)>& done,
+                       std::chrono::milliseconds deadline);
+  // Run as a job only, once the program has ended: the bytes its terminal
+  // still held for reading then, as the shell would find them.
+  std::optional<int> InputLeft() const;
 
   // Writes to the program's standard input: the terminal (as typed keys) or
   // the pipe. Waits while the terminal's input is full; throws
@@ -213,6 +242,7 @@ class TerminalSession {
 
  private:
   struct Emulator;
+  class KittyTerminal;
   friend class ScreenReplay;
 
   void ReadOutput();
@@ -232,12 +262,14 @@ class TerminalSession {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<Emulator> emulator_;  // guarded by mutex_
-  std::uint64_t version_ = 0;           // guarded by mutex_: counts chunks seen
-  bool finished_ = false;               // guarded by mutex_
-  bool hung_up_ = false;                // guarded by mutex_
-  Ending ending_;                       // guarded by mutex_
-  timespec ended_{};                    // guarded by mutex_
+  std::unique_ptr<Emulator> emulator_;    // guarded by mutex_
+  std::uint64_t version_ = 0;             // guarded by mutex_: counts chunks seen
+  bool finished_ = false;                 // guarded by mutex_
+  bool hung_up_ = false;                  // guarded by mutex_
+  Ending ending_;                         // guarded by mutex_
+  timespec ended_{};                      // guarded by mutex_
+  int input_left_ = -1;                   // guarded by mutex_
+  std::unique_ptr<KittyTerminal> kitty_;  // guarded by mutex_
   std::thread reader_;
 };
 
