@@ -67,15 +67,21 @@ TEST(KeyboardProtocolTest, LoneEscByteIsNoEscOnceTheProtocolIsOn) {
 
 // Pressed before the terminal has even been asked: the replies still come
 // after it, and the clock reads them away before it hands the terminal
-// back.
+// back. Typed ahead in the protocol's form (as a terminal that an earlier
+// program left in the protocol sends it), the Esc ends the first pass
+// before any reply can have come.
 TEST(KeyboardProtocolTest, EscAtTheStartLeavesNoReplyForTheShell) {
-  TerminalSession session(KittyClock());
-  session.PressEsc();
-  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
-  EXPECT_EQ(session.InputLeft(), 0);
-  const KeyboardProtocolState ended = session.KeyboardProtocol();
-  EXPECT_EQ(ended.pops, ended.pushes);
-  EXPECT_TRUE(Restored(session));
+  for (const bool typed_ahead : {false, true}) {
+    SessionOptions options = KittyClock();
+    if (typed_ahead) options.queued_input = "\x1b[27u";
+    TerminalSession session(options);
+    if (!typed_ahead) session.PressEsc();
+    EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0)) << typed_ahead;
+    EXPECT_EQ(session.InputLeft(), 0) << typed_ahead;
+    const KeyboardProtocolState ended = session.KeyboardProtocol();
+    EXPECT_EQ(ended.pops, ended.pushes) << typed_ahead;
+    EXPECT_TRUE(Restored(session)) << typed_ahead;
+  }
 }
 
 class KeyboardProtocolSignalTest : public ::testing::TestWithParam<int> {};

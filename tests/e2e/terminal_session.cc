@@ -168,12 +168,36 @@ void TakeTerminalForHolder(int) {
   int status = 0;
   while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
   }
-  int left = -1;
-  ioctl(STDIN_FILENO, FIONREAD, &left);
-  // The last hold on the terminal: let go, the reader sees the end of the
-  // output, then reads the status.
-  close(STDIN_FILENO);
+  // What the program left in the terminal's input, as the shell would
+  // read it: the lines up to the newline that the session sends once it
+  // has seen all the program's output (and given every answer to it).
+  // Without echo meanwhile, so that the newline leaves the screen alone.
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  termios settings{};
+  const bool have_settings = tcgetattr(STDIN_FILENO, &settings) == 0;
+  termios quiet = settings;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   reported = write(STDOUT_FILENO, &status, sizeof status);
+  int left = 0;
+  char line[4096];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, line, sizeof line);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      left = -1;  // the terminal is gone
+      break;
+    }
+    left += static_cast<int>(got);
+    if (line[got - 1] == '\n') {
+      --left;
+      break;
+    }
+  }
+  if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+  // The last hold on the terminal: let go, the reader sees the end of the
+  // output, then reads what was left.
+  close(STDIN_FILENO);
   reported = write(STDOUT_FILENO, &left, sizeof left);
   _exit(0);
 }
@@ -473,8 +497,8 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::ReadOutput() {
-  char buffer[4096];
-  std::array<pollfd, 2> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{hangup_fds_[0], POLLIN, 0}};
+  std::array<pollfd, 3> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{hangup_fds_[0], POLLIN, 0},
+                            pollfd{report_fd_, POLLIN, 0}};
   for (;;) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -487,24 +511,17 @@ void TerminalSession::ReadOutput() {
       hung_up_ = true;
       break;
     }
-    const ssize_t got = read(master_fd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // EIO: the slave is closed everywhere, so the child has gone and all it
-    // wrote has been read.
-    if (got <= 0) break;
-    OutputChunk chunk{std::string_view(buffer, static_cast<std::size_t>(got)), {}, {}};
-    clock_gettime(CLOCK_MONOTONIC, &chunk.monotonic);
-    clock_gettime(CLOCK_REALTIME, &chunk.realtime);
-    if (options_.on_output) options_.on_output(chunk);
-    std::string answers;
-    {
-      const std::lock_guard lock(mutex_);
-      vterm_input_write(emulator_->terminal, chunk.bytes.data(), chunk.bytes.size());
-      if (kitty_) answers = kitty_->Feed(chunk.bytes);
-      ++version_;
+    if (fds[2].revents != 0) {
+      // The job's program has ended: once all it wrote is read and
+      // answered, the holder may count what is left in the input.
+      fds[2].fd = -1;
+      program_reported_ = ReadExactly(report_fd_, &program_status_, sizeof program_status_);
+      while (ReadChunk()) {
+      }
+      WriteAnswer(master_fd_, "\n");
+      continue;
     }
-    WriteAnswer(master_fd_, answers);
-    changed_.notify_all();
+    if (!ReadChunk() && errno != EINTR && errno != EAGAIN) break;
   }
   changed_.notify_all();
   const Ending ending = AwaitEnding();
@@ -519,20 +536,45 @@ void TerminalSession::ReadOutput() {
   changed_.notify_all();
 }
 
+bool TerminalSession::ReadChunk() {
+  char buffer[4096];
+  const ssize_t got = read(master_fd_, buffer, sizeof buffer);
+  // EIO: the slave is closed everywhere, so the child has gone and all it
+  // wrote has been read.
+  if (got <= 0) {
+    if (got == 0) errno = EIO;
+    return false;
+  }
+  OutputChunk chunk{std::string_view(buffer, static_cast<std::size_t>(got)), {}, {}};
+  clock_gettime(CLOCK_MONOTONIC, &chunk.monotonic);
+  clock_gettime(CLOCK_REALTIME, &chunk.realtime);
+  if (options_.on_output) options_.on_output(chunk);
+  std::string answers;
+  {
+    const std::lock_guard lock(mutex_);
+    vterm_input_write(emulator_->terminal, chunk.bytes.data(), chunk.bytes.size());
+    if (kitty_) answers = kitty_->Feed(chunk.bytes);
+    ++version_;
+  }
+  WriteAnswer(master_fd_, answers);
+  changed_.notify_all();
+  return true;
+}
+
 Ending TerminalSession::AwaitEnding() {
   int status = 0;
   const pid_t child = options_.as_job ? holder_pid_ : pid_;
-  int program_status = 0;
-  const bool reported =
-      options_.as_job && ReadExactly(report_fd_, &program_status, sizeof program_status);
+  if (options_.as_job && !program_reported_) {
+    program_reported_ = ReadExactly(report_fd_, &program_status_, sizeof program_status_);
+  }
   int left = -1;
-  if (reported && ReadExactly(report_fd_, &left, sizeof left)) {
+  if (program_reported_ && ReadExactly(report_fd_, &left, sizeof left)) {
     const std::lock_guard lock(mutex_);
     input_left_ = left;
   }
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return EndingOf(reported ? program_status : status);
+  return EndingOf(program_reported_ ? program_status_ : status);
 }
 
 void TerminalSession::WriteToTerminal(int fd, std::string_view bytes) {

@@ -246,6 +246,9 @@ class TerminalSession {
   friend class ScreenReplay;
 
   void ReadOutput();
+  // Reads and shows one chunk of output, and answers it; false (with
+  // errno) when there was none.
+  bool ReadChunk();
   Ending AwaitEnding();
   void WriteToTerminal(int fd, std::string_view bytes);
   int MasterFd() const;
@@ -254,6 +257,8 @@ class TerminalSession {
   pid_t pid_ = -1;
   pid_t holder_pid_ = -1;         // when run as a job
   int report_fd_ = -1;            // when run as a job: the holder's reports
+  bool program_reported_ = false;  // on the reader thread: its wait status came
+  int program_status_ = 0;
   int master_fd_ = -1;            // -1 after Hangup
   int hangup_fds_[2] = {-1, -1};  // wakes the reader thread to hang up
   int input_fd_ = -1;             // the pipe's write end, or -1
