@@ -255,8 +255,8 @@ class TerminalSession {
 
   SessionOptions options_;
   pid_t pid_ = -1;
-  pid_t holder_pid_ = -1;         // when run as a job
-  int report_fd_ = -1;            // when run as a job: the holder's reports
+  pid_t holder_pid_ = -1;          // when run as a job
+  int report_fd_ = -1;             // when run as a job: the holder's reports
   bool program_reported_ = false;  // on the reader thread: its wait status came
   int program_status_ = 0;
   int master_fd_ = -1;            // -1 after Hangup

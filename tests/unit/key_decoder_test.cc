@@ -71,7 +71,7 @@ TEST(KeyDecoderTest, DecodesKeysFromByteSequences) {
       {"kitty protocol: Shift-Esc and Esc with Caps Lock are Esc",
        {{"\x1b[27;2u\x1b[27;65u", 0}},
        {"\x1b", "\x1b"}},
-      {"kitty protocol: Ctrl-Esc, keypad and sub-parameters are no Esc",
+      {"kitty protocol: Ctrl-Esc and keypad keys are no Esc; sub-parameters skipped",
        {{"\x1b[27;5u\x1b[57399u\x1b[27:1;1:3u", 0}},
        {"\x1b"}},
       {"kitty protocol: Esc followed at once by a key", {{"\x1b[27ux", 0}}, {"\x1b", "x"}},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -92,6 +93,40 @@ TEST(KeyboardTest, AVanishedTerminalIsAHangUp) {
   EXPECT_TRUE(keyboard.Ended());
   EXPECT_TRUE(keyboard.HungUp());
   close(terminal);
+}
+
+// What a wait saw answers the next poll in place of a look of its own,
+// once; the key that came meanwhile is taken by the poll after.
+TEST(KeyboardTest, APollGoesByWhatTheWaitSaw) {
+  Pty pty(25, 80);
+  Keyboard keyboard(pty.slave());
+  EXPECT_EQ(keyboard.WaitDescriptor(), pty.slave());
+  pty.Type("x");
+  ASSERT_TRUE(Pty::Readable(pty.slave()));
+  keyboard.Saw(0);
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(keyboard.PollKey(), "x");
+  pty.Type("y");
+  ASSERT_TRUE(Pty::Readable(pty.slave()));
+  keyboard.Saw(POLLIN);
+  EXPECT_EQ(keyboard.PollKey(), "y");
+  keyboard.Saw(POLLHUP);
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_TRUE(keyboard.Ended());
+  EXPECT_EQ(keyboard.WaitDescriptor(), -1);
+}
+
+TEST(KeyboardTest, RepliesStillDueAreReadAwayWithTheKeysAroundThem) {
+  Pty pty(25, 80);
+  Keyboard keyboard(pty.slave());
+  keyboard.decoder().QueriedProtocol();
+  pty.Type("a\x1b[?0u\x1b[?62;22cb");
+  keyboard.ReadAwayReplies(std::chrono::seconds(5));
+  EXPECT_FALSE(keyboard.decoder().RepliesDue());
+  EXPECT_EQ(keyboard.decoder().ProtocolSupported(), true);
+  int left = -1;
+  ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &left), 0);
+  EXPECT_EQ(left, 0);
 }
 
 TEST(KeyboardTest, InstantsRoundOutwardsToMilliseconds) {
