@@ -21,7 +21,7 @@ posix:
 bench: release deps
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
-	./build/bench/zendrivo_bench ./build/release/zendrivo
+	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
 
 build: deps
 	cmake --preset dev >/dev/null

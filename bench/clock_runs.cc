@@ -1,5 +1,6 @@
 #include "clock_runs.h"
 
+#include <signal.h>
 #include <time.h>
 
 #include <cerrno>
@@ -146,7 +147,7 @@ void AwaitPicture(e2e::TerminalSession& session) {
 }
 
 void EndByEsc(e2e::TerminalSession& session) {
-  session.Send("\x1b");
+  session.PressEsc();
   const auto ending = session.WaitForExit(kDeadline);
   if (!ending) throw std::runtime_error("the clock did not end on Esc");
   if (*ending != e2e::Ending::Exited(0)) {
@@ -210,10 +211,52 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
   return run;
 }
 
-StartStopRun MeasureStartStop(const std::string& program) {
+FloorRun MeasureFloor(const std::string& floor, int idle_seconds, std::size_t bytes) {
+  e2e::SessionOptions options;
+  options.program = floor;
+  options.arguments = {std::to_string(bytes)};
+  options.columns = kWindowColumns;
+  options.rows = kWindowRows;
+  options.environment.assign(std::begin(kTerminalEnvironment), std::end(kTerminalEnvironment));
+  e2e::TerminalSession session(options);
+  const auto written = [](const e2e::ScreenState& screen) { return screen.RowText(1)[0] != ' '; };
+  if (!session.WaitFor(written, kDeadline)) throw std::runtime_error("the floor wrote nothing");
+  const double start = std::floor(Now(CLOCK_REALTIME)) + 1;
+  SleepUntilRealtime(start);
+  const double start_monotonic = Now(CLOCK_MONOTONIC);
+  const auto first = SampleProcess(session.pid());
+  SleepUntilRealtime(start + idle_seconds);
+  const double end_monotonic = Now(CLOCK_MONOTONIC);
+  const auto last = SampleProcess(session.pid());
+  session.Signal(SIGTERM);
+  if (!session.WaitForExit(kDeadline)) throw std::runtime_error("the floor did not end");
+  if (!first || !last) throw std::runtime_error("cannot read /proc for the floor");
+  FloorRun run;
+  const double per_second = 1 / (end_monotonic - start_monotonic);
+  run.cpu_ms_per_minute =
+      static_cast<double>(last->cpu_nanoseconds - first->cpu_nanoseconds) * 1e-6 * 60 * per_second;
+  run.wake_ups_per_second =
+      static_cast<double>(last->voluntary_switches - first->voluntary_switches) * per_second;
+  run.peak_resident_kib = static_cast<double>(last->peak_resident_kib);
+  return run;
+}
+
+StartStopRun MeasureStartStop(const std::string& program, bool kitty_keyboard) {
   Recording recording;
-  e2e::TerminalSession session(ClockOptions(program, recording));
+  e2e::SessionOptions options = ClockOptions(program, recording);
+  options.kitty_keyboard = kitty_keyboard;
+  e2e::TerminalSession session(options);
   AwaitPicture(session);
+  if (kitty_keyboard) {
+    // Pushed, and the request after the push answered: from then on the
+    // clock's keys come in the protocol's encoding.
+    const auto pushed = [](const e2e::KeyboardProtocolState& state) {
+      return state.flags == 1 && state.attribute_requests == 2;
+    };
+    if (!session.WaitForProtocol(pushed, kDeadline)) {
+      throw std::runtime_error("the clock never pushed the kitty keyboard protocol");
+    }
+  }
   const double now = Now(CLOCK_REALTIME);
   const double next_redraw = HalfSecondMarkBefore(now) + 1;
   if (next_redraw - now < kEscClearance) SleepUntilRealtime(next_redraw + 0.01);
