@@ -1,7 +1,9 @@
 #include "console/frame_encoder.h"
 
 #include <charconv>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace zendrivo::console {
 
@@ -133,6 +135,13 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
   for (int row = 1; row <= kRows; ++row) {
     const int window_row = placement.top + row;
     const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
+    // Most rows stay as they were: one comparison of the whole row skips
+    // them. Cells compare equal exactly when their bytes do.
+    static_assert(std::has_unique_object_representations_v<Cell>);
+    if (shown != nullptr && std::memcmp(shown->data() + row_start, next.data() + row_start,
+                                        kColumns * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int column = 1; column <= kColumns; ++column) {
       const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
       if (shown != nullptr && (*shown)[index] == next[index]) continue;

@@ -37,7 +37,14 @@ void Screen::MoveCursor(int column) {
 void Screen::WriteText(std::string_view text) {
   if (text.empty()) return;
   const auto room = static_cast<std::size_t>(kColumns + 1 - column_);
-  if (text.size() > room && column_ != 1) LineEnd();
+  if (text.size() <= room) {
+    // The common case, every text of the clock: no line end on the way.
+    Cell* cell = &CellAt(row_, column_);
+    for (const char c : text) *cell++ = Cell{static_cast<unsigned char>(c), attribute_};
+    column_ += static_cast<int>(text.size());
+    return;
+  }
+  if (column_ != 1) LineEnd();
   for (const char c : text) {
     if (column_ > kColumns) LineEnd();
     CellAt(row_, column_) = Cell{static_cast<unsigned char>(c), attribute_};

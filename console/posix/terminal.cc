@@ -134,7 +134,11 @@ std::string Terminal::RestoreText() const {
 
 void Terminal::ArmFatalRestore() {
   if (!running_) return;
-  SetFatalRestore(out_fd_, RestoreText(), in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  // Most frames leave the text as it was: copy it only when it changes.
+  std::string text = RestoreText();
+  if (text == armed_restore_) return;
+  armed_restore_ = std::move(text);
+  SetFatalRestore(out_fd_, armed_restore_, in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
 }
 
 void Terminal::Restore() {
@@ -155,12 +159,14 @@ void Terminal::Restore() {
   if (keyboard_ != nullptr && !gone_) keyboard_->ReadAwayReplies(kReplyWait);
   if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  armed_restore_.clear();
 }
 
 void Terminal::Abandon() {
   running_ = false;
   gone_ = true;
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  armed_restore_.clear();
 }
 
 void Terminal::Finish(const Screen& screen) {

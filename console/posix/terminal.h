@@ -97,6 +97,7 @@ class Terminal final : public Display {
   std::optional<termios> saved_settings_;
   bool running_ = false;
   bool gone_ = false;
+  std::string armed_restore_;  // what a fatal signal restores; empty: nothing
   Keyboard* keyboard_ = nullptr;
   bool protocol_query_due_ = false;  // goes out with the next frame
   bool protocol_pushed_ = false;
