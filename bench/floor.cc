@@ -1,7 +1,8 @@
 // The floor of what an idle clock costs: a program that does only what one
 // must. It waits on the keyboard until the next half-second mark, reads the
-// time and writes as many bytes as the clock writes for a redraw, once a
-// second; it reads what comes in and ends at the end of its input, or by a
+// local time (the system clock, and the C library's conversion to the time
+// zone: what a clock shows) and writes as many bytes as the clock writes
+// for a redraw, once a second; it reads what comes in and ends at the end of its input, or by a
 // signal. No terminal modes, no decoding, no picture, no signal handling,
 // no library beyond the C one.
 //
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
   for (;;) {
     const long long left = mark - NowNanos();
     if (left <= 0) {
-      const char digit = static_cast<char>('0' + mark / kNanosPerSecond % 10);
+      const time_t second = static_cast<time_t>(mark / kNanosPerSecond);
+      tm local{};
+      localtime_r(&second, &local);
+      const char digit = static_cast<char>('0' + local.tm_sec % 10);
       for (long k = 3; k < size; ++k) redraw[k] = digit;
       if (write(STDOUT_FILENO, redraw, static_cast<size_t>(size)) < 0) return 1;
       mark = NextMark(NowNanos());

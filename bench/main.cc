@@ -28,6 +28,7 @@ using namespace zendrivo::bench;
 constexpr int kIdleInstances = 4;
 constexpr int kIdleSeconds = 12;
 constexpr int kStartStopRuns = 15;
+constexpr int kProbeSeconds = 3;
 
 // Results of repeated runs, and why those that failed did.
 template <typename Run>
@@ -171,8 +172,8 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs, const Floor& floor) {
                      kCpuTarget, cpu_met});
   rows.push_back(Row{kWakeUps,
                      Format("%.2f per second", wake_ups) +
-                         BesideFloor(floor.wake_ups_per_second, "%.2f", wake_ups) + " (medians of " +
-                         of_runs + " each)",
+                         BesideFloor(floor.wake_ups_per_second, "%.2f", wake_ups) +
+                         " (medians of " + of_runs + " each)",
                      kWakeUpsTarget, wake_ups <= 2});
   if (bytes.empty()) {
     const std::string none = "failed: no redraw seen";
@@ -265,22 +266,32 @@ std::string Today() {
   return text;
 }
 
-// Each of `instances` runs of `measure` side by side, collected.
+// Starts `instances` runs of `measure`, each on a thread of its own.
 template <typename Run>
-Runs<Run> SideBySide(int instances, const std::function<Run()>& measure) {
-  std::vector<Runs<Run>> parts(static_cast<std::size_t>(instances));
-  std::vector<std::future<void>> running;
-  for (auto& part : parts) {
-    running.push_back(std::async(std::launch::async, [&] { Record<Run>(part, measure); }));
+class SideBySide {
+ public:
+  SideBySide(int instances, std::function<Run()> measure)
+      : measure_(std::move(measure)), parts_(static_cast<std::size_t>(instances)) {
+    for (auto& part : parts_) {
+      running_.push_back(std::async(std::launch::async, [&] { Record<Run>(part, measure_); }));
+    }
   }
-  for (auto& run : running) run.wait();
-  Runs<Run> all;
-  for (auto& part : parts) {
-    all.done.insert(all.done.end(), part.done.begin(), part.done.end());
-    all.failures.insert(all.failures.end(), part.failures.begin(), part.failures.end());
+  // Waits for all of them and collects what they measured.
+  Runs<Run> Collect() {
+    for (auto& run : running_) run.wait();
+    Runs<Run> all;
+    for (auto& part : parts_) {
+      all.done.insert(all.done.end(), part.done.begin(), part.done.end());
+      all.failures.insert(all.failures.end(), part.failures.begin(), part.failures.end());
+    }
+    return all;
   }
-  return all;
-}
+
+ private:
+  std::function<Run()> measure_;
+  std::vector<Runs<Run>> parts_;
+  std::vector<std::future<void>> running_;
+};
 
 // The clock's median bytes per redraw, which the floor writes too.
 std::size_t RedrawBytes(const Runs<IdleRun>& runs) {
@@ -301,14 +312,18 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string floor_program = argv[2];
 
-  std::fprintf(stderr, "%d idle clocks for %d s each...\n", kIdleInstances, kIdleSeconds);
-  const Runs<IdleRun> idle_runs = SideBySide<IdleRun>(
-      kIdleInstances, [&] { return MeasureIdle(program, kIdleSeconds); });
-  const std::size_t redraw_bytes = RedrawBytes(idle_runs);
-  std::fprintf(stderr, "%d floor programs for %d s each, %zu bytes a redraw...\n", kIdleInstances,
-               kIdleSeconds, redraw_bytes);
-  const Runs<FloorRun> floor_runs = SideBySide<FloorRun>(
+  // The floor writes what a redraw of the clock writes, as a short run
+  // finds it; then clocks and floors run side by side, under the same load.
+  std::fprintf(stderr, "a clock for %d s to see what a redraw writes...\n", kProbeSeconds);
+  const std::size_t redraw_bytes = RedrawBytes(
+      SideBySide<IdleRun>(1, [&] { return MeasureIdle(program, kProbeSeconds); }).Collect());
+  std::fprintf(stderr, "%d idle clocks and %d floor programs (%zu bytes a redraw) for %d s...\n",
+               kIdleInstances, kIdleInstances, redraw_bytes, kIdleSeconds);
+  SideBySide<IdleRun> clocks(kIdleInstances, [&] { return MeasureIdle(program, kIdleSeconds); });
+  SideBySide<FloorRun> floors(
       kIdleInstances, [&] { return MeasureFloor(floor_program, kIdleSeconds, redraw_bytes); });
+  const Runs<IdleRun> idle_runs = clocks.Collect();
+  const Runs<FloorRun> floor_runs = floors.Collect();
 
   std::fprintf(stderr, "%d starts and ends, on each kind of terminal...\n", kStartStopRuns);
   Runs<StartStopRun> start_stop_runs;
