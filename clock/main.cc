@@ -29,7 +29,7 @@ int main() {
       terminal.Abandon();
       return 1;
     }
-    terminal.Finish(screen);
+    terminal.Restore();
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.
     return 1;

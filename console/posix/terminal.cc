@@ -21,11 +21,6 @@ constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 
-constexpr std::array<std::string_view, 2> kSmallWindowNotice = {
-    "Das Fenster ist zu klein:",
-    "mindestens 80 x 25 Zeichen.",
-};
-
 timespec ToTimespec(std::chrono::nanoseconds span) {
   if (span.count() < 0) span = std::chrono::nanoseconds(0);
   timespec result{};
@@ -77,15 +72,8 @@ std::string Terminal::RestoreText() const {
   std::string text;
   if (showing_ != Showing::kNothing) {
     // Under the picture, or under the notice, where the shell goes on.
-    int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
-    int column = 1;
-    if (showing_ == Showing::kPicture) {
-      row = (window_rows_ - kRows) / 2 + cursor_row_;
-      column = (window_columns_ - kColumns) / 2 +
-               (cursor_column_ > kColumns ? kColumns : cursor_column_);
-    }
-    text += "\x1b[" + std::to_string(row < window_rows_ ? row : window_rows_) + ";" +
-            std::to_string(column) + "H";
+    const WindowPosition exit = ExitPosition(fit_);
+    text += "\x1b[" + std::to_string(exit.row) + ";" + std::to_string(exit.column) + "H";
   }
   text += kResetColours;
   text += kAutowrapOn;
@@ -118,30 +106,20 @@ void Terminal::Abandon() {
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
 }
 
-void Terminal::Finish(const Screen& screen) {
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
-  Restore();
-}
-
 void Terminal::UpdateWindowSize() {
   winsize size{};
   if (out_is_terminal_ && ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
       size.ws_col > 0) {
-    window_rows_ = size.ws_row;
-    window_columns_ = size.ws_col;
+    fit_ = FitWindow(size.ws_row, size.ws_col);
   } else {
     // A recording, or a terminal that does not know its size.
-    window_rows_ = kRows;
-    window_columns_ = kColumns;
+    fit_ = FitWindow(kRows, kColumns);
   }
 }
 
 void Terminal::Present(const Screen& screen) {
   if (gone_) throw TerminalGone();
   latest_ = screen.cells();
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
   DrawFrame();
 }
 
@@ -153,17 +131,13 @@ void Terminal::Repaint() {
 void Terminal::DrawFrame() {
   if (gone_ || !latest_) return;
   out_.clear();
-  if (window_rows_ < kRows || window_columns_ < kColumns) {
+  if (fit_.notice) {
     if (showing_ == Showing::kNotice) return;
     out_ += kClearWindow;
     encoder_.Forget();
-    int row = 1;
-    for (const std::string_view line : kSmallWindowNotice) {
-      if (row > window_rows_) break;
-      const auto width = static_cast<std::size_t>(window_columns_);
-      const std::string_view visible = line.substr(0, width);
-      encoder_.MoveTo(row++, static_cast<int>((width - visible.size()) / 2) + 1, out_);
-      out_ += visible;
+    for (const NoticeLine& line : NoticeLayout(fit_)) {
+      encoder_.MoveTo(line.start.row, line.start.column, out_);
+      out_ += line.text;
       encoder_.Forget();
     }
     showing_ = Showing::kNotice;
@@ -175,9 +149,8 @@ void Terminal::DrawFrame() {
     out_ += kClearWindow;
     encoder_.Forget();
   }
-  const Placement placement{(window_rows_ - kRows) / 2, (window_columns_ - kColumns) / 2,
-                            window_columns_};
-  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, placement, out_);
+  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, fit_.placement,
+                  out_);
   shown_ = *latest_;
   showing_ = Showing::kPicture;
   ArmFatalRestore();

@@ -7,8 +7,9 @@
 // it, whichever way the program ends. No alternate screen is used: the last
 // picture stays when the program has ended.
 //
-// The 80 x 25 picture is centred in a larger window. A window smaller than
-// that shows a notice instead, until it grows. When standard output is not
+// The 80 x 25 picture is placed in the window as console/window_fit.h
+// says: centred, fitted into 20 to 24 rows, or replaced by a notice in a
+// window too small for it, until it grows. When standard output is not
 // a terminal, the picture and its changes are written as control sequences,
 // a recording that replays in any terminal, and no mode is set on it.
 //
@@ -29,6 +30,7 @@
 #include "console/display.h"
 #include "console/frame_encoder.h"
 #include "console/screen.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
 
@@ -52,11 +54,9 @@ class Terminal final : public Display {
   // continue after a stop repaints in full.
   void Wait(std::chrono::nanoseconds timeout) override;
 
-  // Puts the cursor where the screen's cursor stands, then restores the
-  // terminal. Idempotent.
-  void Finish(const Screen& screen);
-  // Restores the terminal as it was before, the cursor where the screen's
-  // cursor stood when last presented. Idempotent.
+  // Restores the terminal as it was before, the cursor at the exit
+  // position: under the picture, at the start of its row 23, or under the
+  // notice. Idempotent.
   void Restore();
   // Leaves the terminal without another byte or setting, as one that has
   // gone away. Idempotent.
@@ -81,15 +81,12 @@ class Terminal final : public Display {
   bool running_ = false;
   bool gone_ = false;
 
-  int window_rows_ = kRows;
-  int window_columns_ = kColumns;
+  WindowFit fit_ = FitWindow(kRows, kColumns);
   FrameEncoder encoder_;
   enum class Showing { kNothing, kNotice, kPicture };
   Showing showing_ = Showing::kNothing;
   std::optional<Cells> latest_;  // the cells last presented
-  int cursor_row_ = 1;           // the screen's cursor when last presented
-  int cursor_column_ = 1;
-  Cells shown_{};  // what the window shows while showing_ is kPicture
+  Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };
 

@@ -65,9 +65,9 @@ TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
   Pty pty(20, 70);
   Terminal terminal(pty.slave(), pty.slave());
   terminal.Present(Picture());
-  const std::string shown = pty.ReadUntil("80 x 25");
+  const std::string shown = pty.ReadUntil("80 x 20");
   EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
-  EXPECT_NE(shown.find("mindestens 80 x 25 Zeichen."), std::string::npos);
+  EXPECT_NE(shown.find("mindestens 80 x 20 Zeichen."), std::string::npos);
   EXPECT_EQ(shown.find("Datum"), std::string::npos);
 }
 
@@ -117,7 +117,7 @@ void ShowTwoPictures(int out_fd) {
     Terminal terminal(in_fd, out_fd);
     terminal.Present(Checkered(0));
     terminal.Present(Checkered(1));
-    terminal.Finish(Checkered(1));
+    terminal.Restore();
   }
   close(in_fd);
 }
@@ -200,7 +200,7 @@ TEST(TerminalTest, AWriteErrorEndsThePictureForGood) {
     close(fds[0]);  // the reader goes away
     EXPECT_THROW(terminal.Present(Checkered(0)), TerminalGone);
     EXPECT_THROW(terminal.Present(Checkered(1)), TerminalGone);
-    EXPECT_NO_THROW(terminal.Finish(Checkered(1)));
+    EXPECT_NO_THROW(terminal.Restore());
   }
   close(fds[1]);
   close(in_fd);
