@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "console/posix/signals.h"
@@ -92,15 +93,26 @@ void Terminal::Restore() {
   if (!gone_) {
     try {
       WriteAll(RestoreText());
-    } catch (const TerminalGone&) {
-      // Nothing more can be shown; the settings below still matter.
+    } catch (const std::runtime_error&) {
+      // Nothing more can be shown; the settings below still matter. A
+      // failure is told by Finish.
     }
   }
   if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
 }
 
+void Terminal::Finish() {
+  Restore();
+  if (failure_) throw OutputFailed(*failure_);
+}
+
 void Terminal::Abandon() {
+  if (gone_) {
+    // A write found it gone: Restore writes nothing more.
+    Restore();
+    return;
+  }
   running_ = false;
   gone_ = true;
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
@@ -118,7 +130,7 @@ void Terminal::UpdateWindowSize() {
 }
 
 void Terminal::Present(const Screen& screen) {
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
   latest_ = screen.cells();
   DrawFrame();
 }
@@ -188,14 +200,20 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     Repaint();
     return;
   }
-  if (pending.resize) {
+  // A recording is of a window of 80 x 25 whatever the terminal's size.
+  if (pending.resize && out_is_terminal_) {
     UpdateWindowSize();
     Repaint();
   }
 }
 
+[[noreturn]] void Terminal::ThrowWriteFailure() const {
+  if (failure_) throw OutputFailed(*failure_);
+  throw TerminalGone();
+}
+
 void Terminal::WriteAll(const std::string& bytes) {
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
   // No signal cuts an escape sequence in half: handlers only record the
   // ending signals, which Wait answers between writes, and a fatal signal's
   // restore text starts with ESC, which abandons a cut sequence.
@@ -213,10 +231,14 @@ void Terminal::WriteAll(const std::string& bytes) {
         continue;
       }
     }
+    // A terminal that refuses a write has gone away; any other output has
+    // failed, for a reason worth telling.
+    const int error = written < 0 ? errno : EIO;
+    if (!out_is_terminal_) failure_ = std::strerror(error);
     gone_ = true;
     break;
   }
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
 }
 
 }  // namespace zendrivo::console
