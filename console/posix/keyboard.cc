@@ -90,8 +90,10 @@ Keyboard::Readiness Keyboard::Look() {
 
 void Keyboard::ReadAwayReplies(std::chrono::milliseconds limit) {
   const auto until = MonotonicNow() + limit;
-  while (!ended_ && is_terminal_) {
-    while (decoder_.Next(DecisionMillis(MonotonicNow()))) {
+  // Keys are dropped only while a reply is due: otherwise they stay for a
+  // clock that continues after a stop.
+  while (!ended_ && is_terminal_ && decoder_.RepliesDue()) {
+    while (decoder_.RepliesDue() && decoder_.Next(DecisionMillis(MonotonicNow()))) {
     }
     if (!decoder_.RepliesDue()) return;
     const auto left = until - MonotonicNow();

@@ -44,7 +44,8 @@ class Keyboard final : public KeySource {
   // the input (see KeyDecoder).
   KeyDecoder& decoder() { return decoder_; }
   // Reads and decodes the input until no reply is due, for at most
-  // `limit`; the keys read meanwhile are dropped, as the clock is ending.
+  // `limit`, as the terminal is handed back; the keys that came with the
+  // replies are dropped.
   void ReadAwayReplies(std::chrono::milliseconds limit);
 
  private:
