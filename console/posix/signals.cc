@@ -1,12 +1,15 @@
 #include "console/posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace zendrivo::console {
 
@@ -18,13 +21,16 @@ volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_continued = 0;
 int g_wake_pipe[2] = {-1, -1};
 
-// Fatal-signal restore, prepared in advance.
+// Fatal-signal restore, prepared in advance. The handler reads the length
+// first: it is published only after everything else is written, and zero
+// while any of it changes.
 char g_restore[128];
-std::size_t g_restore_length = 0;
+volatile sig_atomic_t g_restore_length = 0;
 int g_restore_out_fd = -1;
 int g_restore_tty_fd = -1;
 termios g_restore_settings{};
 volatile sig_atomic_t g_restore_settings_valid = 0;
+volatile sig_atomic_t g_restore_discard_input = 0;
 
 void Wake() {
   const int saved_errno = errno;
@@ -36,7 +42,9 @@ void Wake() {
 void OnSignal(int signal) {
   switch (signal) {
     case SIGWINCH: g_resize = 1; break;
-    case SIGTSTP: g_stop = 1; break;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: g_stop = signal; break;
     case SIGCONT: g_continued = 1; break;
     default: g_terminate = signal; break;
   }
@@ -44,10 +52,13 @@ void OnSignal(int signal) {
 }
 
 void OnFatalSignal(int signal) {
-  if (g_restore_length > 0) {
-    [[maybe_unused]] const ssize_t ignored = write(g_restore_out_fd, g_restore, g_restore_length);
+  const auto length = static_cast<std::size_t>(g_restore_length);
+  std::atomic_signal_fence(std::memory_order_acquire);
+  if (length > 0) {
+    WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length), kRestorePatienceMs);
+    if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
+    if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
   }
-  if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -62,21 +73,42 @@ int AboveStandardDescriptors(int fd) {
   return moved;
 }
 
+// Only the window and the continue restart an interrupted call: every
+// other signal must make a blocked write return (see the header).
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = signal == SIGWINCH || signal == SIGCONT ? SA_RESTART : 0;
   sigaction(signal, &action, nullptr);
 }
 
-// What OnSignal records: the window, the stop and the continue, and every
+bool IgnoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// What OnSignal records: the window, the stops and the continue, and every
 // signal whose default action would end the process, save the fatal ones
 // (and the real-time signals, added at installation).
-constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
-                                    SIGTSTP,   SIGCONT, SIGUSR1, SIGUSR2, SIGALRM,
+constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH, SIGTSTP,
+                                    SIGTTIN,   SIGTTOU, SIGCONT, SIGUSR1, SIGUSR2,  SIGALRM,
                                     SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Left ignored when the parent ignored them.
+constexpr int kKeptIgnored[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
 sigset_t g_recorded;
+
+timespec MonotonicTimespec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+long MillisecondsSince(const timespec& start) {
+  const timespec now = MonotonicTimespec();
+  return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 +
+         (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
 
 }  // namespace
 
@@ -89,6 +121,9 @@ void InstallSignalHandlers() {
   sigemptyset(&g_recorded);
   for (const int signal : kRecordedSignals) sigaddset(&g_recorded, signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&g_recorded, signal);
+  for (const int signal : kKeptIgnored) {
+    if (IgnoredAtStart(signal)) sigdelset(&g_recorded, signal);
+  }
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&g_recorded, signal) == 1) Handle(signal, OnSignal);
   }
@@ -106,6 +141,10 @@ void InstallSignalHandlers() {
 
 int WakeFd() { return g_wake_pipe[0]; }
 
+int TerminationRequested() { return g_terminate; }
+
+bool StopRequested() { return g_stop != 0; }
+
 PendingSignals TakePendingSignals() {
   // Held back while the flags are read and cleared, so that a signal
   // between the two is not lost.
@@ -117,7 +156,7 @@ PendingSignals TakePendingSignals() {
   PendingSignals pending;
   pending.terminate = g_terminate;
   pending.resize = g_resize != 0;
-  pending.stop = g_stop != 0;
+  pending.stop = g_stop;
   pending.continued = g_continued != 0;
   g_resize = 0;
   g_stop = 0;
@@ -126,19 +165,44 @@ PendingSignals TakePendingSignals() {
   return pending;
 }
 
-void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings) {
-  g_restore_settings_valid = 0;
+void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
+                     bool discard_input) {
   g_restore_length = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
   // copy_n, not memcpy: an empty view may hold a null pointer.
   std::copy_n(restore.data(), length, g_restore);
   g_restore_out_fd = out_fd;
-  g_restore_length = length;
   g_restore_tty_fd = tty_fd;
-  if (settings != nullptr) {
-    g_restore_settings = *settings;
-    g_restore_settings_valid = 1;
+  g_restore_discard_input = discard_input ? 1 : 0;
+  g_restore_settings_valid = settings != nullptr ? 1 : 0;
+  if (settings != nullptr) g_restore_settings = *settings;
+  // Published last: a handler that sees the length sees all the rest.
+  std::atomic_signal_fence(std::memory_order_release);
+  g_restore_length = static_cast<sig_atomic_t>(length);
+}
+
+bool WriteWhileTaken(int fd, std::string_view bytes, int patience_ms) {
+  const timespec start = MonotonicTimespec();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long left = patience_ms - MillisecondsSince(start);
+    if (left <= 0) return true;
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return true;
+    if (ready < 0 || (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    // One byte, since a descriptor that takes some may not take more, and
+    // a blocking write would wait for the rest.
+    const ssize_t written = write(fd, bytes.data() + done, 1);
+    if (written == 1) {
+      ++done;
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return false;
+    }
   }
+  return true;
 }
 
 void DieBySignal(int signal) {
@@ -151,10 +215,10 @@ void DieBySignal(int signal) {
   std::_Exit(128 + signal);
 }
 
-void StopBySignal() {
-  ::signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
-  Handle(SIGTSTP, OnSignal);
+void StopBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+  Handle(signal, OnSignal);
 }
 
 }  // namespace zendrivo::console

@@ -9,15 +9,12 @@
 #include <string_view>
 
 #include "console/posix/signals.h"
+#include "console/posix/terminal_modes.h"
 
 namespace zendrivo::console {
 
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kAutowrapOff = "\x1b[?7l";
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 
@@ -40,9 +37,13 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       out_is_terminal_(isatty(out_fd) == 1),
+      tty_fd_(isatty(in_fd) == 1 ? in_fd
+              : out_is_terminal_ ? out_fd
+                                 : -1),
+      discard_input_(tty_fd_ >= 0 && tty_fd_ != in_fd),
       encoder_(capabilities) {
   termios settings{};
-  if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
+  if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();
   try {
     EnterRunningModes();
@@ -58,64 +59,67 @@ Terminal::~Terminal() { Restore(); }
 
 void Terminal::EnterRunningModes() {
   if (saved_settings_) {
-    termios raw = *saved_settings_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_iflag |= IGNBRK;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(in_fd_, TCSANOW, &raw);
+    const termios running = RunningSettings(*saved_settings_);
+    tcsetattr(tty_fd_, TCSANOW, &running);
   }
   running_ = true;
   ArmFatalRestore();
-  out_.assign(kHideCursor);
-  out_ += kAutowrapOff;
+  out_ = EnterScreenModesText();
   WriteAll(out_);
+}
+
+std::optional<std::pair<int, int>> Terminal::ExitPosition() const {
+  if (showing_ == Showing::kNothing) return std::nullopt;
+  // Under the picture, or under the notice, where the shell goes on.
+  int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
+  int column = 1;
+  if (showing_ == Showing::kPicture) {
+    row = (window_rows_ - kRows) / 2 + cursor_row_;
+    column =
+        (window_columns_ - kColumns) / 2 + (cursor_column_ > kColumns ? kColumns : cursor_column_);
+  }
+  return std::pair{row < window_rows_ ? row : window_rows_, column};
 }
 
 std::string Terminal::RestoreText() const {
   std::string text;
-  if (showing_ != Showing::kNothing) {
-    // Under the picture, or under the notice, where the shell goes on.
-    int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
-    int column = 1;
-    if (showing_ == Showing::kPicture) {
-      row = (window_rows_ - kRows) / 2 + cursor_row_;
-      column = (window_columns_ - kColumns) / 2 +
-               (cursor_column_ > kColumns ? kColumns : cursor_column_);
-    }
-    text += "\x1b[" + std::to_string(row < window_rows_ ? row : window_rows_) + ";" +
-            std::to_string(column) + "H";
+  if (const auto position = ExitPosition()) {
+    text +=
+        "\x1b[" + std::to_string(position->first) + ";" + std::to_string(position->second) + "H";
   }
   text += kResetColours;
-  text += kAutowrapOn;
-  text += kShowCursor;
+  text += ResetScreenModesText();
   return text;
 }
 
 void Terminal::ArmFatalRestore() {
   if (!running_) return;
-  SetFatalRestore(out_fd_, RestoreText(), in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  SetFatalRestore(out_fd_, RestoreText(), tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
+                  discard_input_);
 }
 
 void Terminal::Restore() {
   if (!running_) return;
   running_ = false;
-  if (!gone_) {
-    try {
-      WriteAll(RestoreText());
-    } catch (const TerminalGone&) {
-      // Nothing more can be shown; the settings below still matter.
-    }
+  // Never waits long for an output that takes nothing: the settings below
+  // still matter, and the program must end.
+  if (!gone_ && !WriteWhileTaken(out_fd_, RestoreText(), kRestorePatienceMs)) gone_ = true;
+  if (saved_settings_) {
+    if (discard_input_) tcflush(tty_fd_, TCIFLUSH);
+    tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
   }
-  if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
-  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
+}
+
+void Terminal::EndBySignal(int signal) {
+  Restore();
+  DieBySignal(signal);
 }
 
 void Terminal::Abandon() {
   running_ = false;
   gone_ = true;
-  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
 }
 
 void Terminal::Finish(const Screen& screen) {
@@ -167,7 +171,7 @@ void Terminal::DrawFrame() {
       encoder_.Forget();
     }
     showing_ = Showing::kNotice;
-    ArmFatalRestore();
+    Park();
     WriteAll(out_);
     return;
   }
@@ -180,8 +184,15 @@ void Terminal::DrawFrame() {
   encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, placement, out_);
   shown_ = *latest_;
   showing_ = Showing::kPicture;
+  if (out_.empty()) return;
+  Park();
+  WriteAll(out_);
+}
+
+void Terminal::Park() {
+  const auto position = ExitPosition();
+  encoder_.Park(position->first, position->second, out_);
   ArmFatalRestore();
-  if (!out_.empty()) WriteAll(out_);
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
@@ -194,13 +205,10 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   ppoll(fds.data(), fds.size(), &span, nullptr);
 
   PendingSignals pending = TakePendingSignals();
-  if (pending.terminate != 0) {
+  if (pending.terminate != 0) EndBySignal(pending.terminate);
+  if (pending.stop != 0) {
     Restore();
-    DieBySignal(pending.terminate);
-  }
-  if (pending.stop) {
-    Restore();
-    StopBySignal();
+    StopBySignal(pending.stop);
     // The continue that ended the stop is answered below, once; anything
     // else that came meanwhile is answered now.
     const PendingSignals meanwhile = TakePendingSignals();
@@ -223,11 +231,17 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
 
 void Terminal::WriteAll(const std::string& bytes) {
   if (gone_) throw TerminalGone();
-  // No signal cuts an escape sequence in half: handlers only record the
-  // ending signals, which Wait answers between writes, and a fatal signal's
-  // restore text starts with ESC, which abandons a cut sequence.
+  // A signal cuts a write short only while the output takes nothing, and
+  // the restore text starts with ESC, which abandons a cut sequence.
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (const int signal = TerminationRequested(); signal != 0) EndBySignal(signal);
+    if (StopRequested()) {
+      // The rest of the frame is left unwritten: after the stop the
+      // picture is drawn in full.
+      showing_ = Showing::kNothing;
+      return;
+    }
     const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
