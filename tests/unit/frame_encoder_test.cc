@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,85 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   if (capabilities.colours != ColourDepth::kNone) {
     EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no needless reset";
   }
+}
+
+// The most parameters in any one control sequence of `bytes`.
+std::size_t MostParameters(const std::string& bytes) {
+  std::size_t most = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t count = 1;
+    std::size_t k = at + 2;
+    for (; k < bytes.size() && !(bytes[k] >= 0x40 && bytes[k] <= 0x7e); ++k) {
+      count += bytes[k] == ';' || bytes[k] == ':' ? 1 : 0;
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
+// Some terminals ignore a sequence of more than 10 parameters. Every pen
+// change is made here: from no known pen, from the reset that ends a frame,
+// and from each attribute to each other, for letters and blocks alike.
+TEST_P(FrameEncoderTest, NoSequenceCarriesMoreThanTenParameters) {
+  const Capabilities capabilities = GetParam().capabilities;
+  const std::string kinds[] = {"a", std::string(1, static_cast<char>(kFullBlock))};
+  std::size_t most = 0;
+  for (int first = 0; first < 256; ++first) {
+    for (const std::string& first_kind : kinds) {
+      for (const std::string& next_kind : kinds) {
+        Screen screen;
+        const auto write = [&](int attribute, const std::string& text) {
+          screen.SetColour((attribute & 15) + (attribute & 128 ? 16 : 0), (attribute >> 4) & 7);
+          screen.WriteText(text);
+        };
+        for (int next = 0; next < 256; ++next) {
+          write(first, first_kind);
+          write(next, next_kind);
+        }
+        FrameEncoder encoder(capabilities);
+        std::string out;
+        encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+        encoder.Park(23, 1, out);
+        encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+        most = std::max(most, MostParameters(out));
+        if (first % 51 == 0) {
+          MiniTerminal terminal(25, 80, capabilities);
+          terminal.Feed(out);
+          ExpectShows(terminal, screen, Placement{}, capabilities);
+        }
+      }
+    }
+  }
+  EXPECT_LE(most, 10u);
+}
+
+TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
+  const Capabilities capabilities = GetParam().capabilities;
+  const Screen before = Clock(12, 34, 56);
+  const Screen after = Clock(12, 34, 57);
+  FrameEncoder encoder(capabilities);
+  std::string out;
+  encoder.Encode(nullptr, before.cells(), Placement{}, out);
+  encoder.Park(23, 1, out);
+  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[23H"));
+  std::string change;
+  encoder.Encode(&before.cells(), after.cells(), Placement{}, change);
+  if (capabilities.colours != ColourDepth::kNone) {
+    EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no reset after a reset";
+  }
+  MiniTerminal terminal(25, 80, capabilities);
+  terminal.Feed(out);
+  terminal.Feed(change);
+  ExpectShows(terminal, after, Placement{}, capabilities);
+  // Parked again: only the reset and the move, or nothing where nothing
+  // was written since.
+  std::string parked;
+  encoder.Park(23, 1, parked);
+  EXPECT_EQ(parked, change.empty() ? "" : "\x1b[0m\x1b[23H");
+  std::string again;
+  encoder.Park(23, 1, again);
+  EXPECT_EQ(again, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
