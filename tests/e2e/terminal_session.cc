@@ -489,6 +489,8 @@ void TerminalSession::Send(std::string_view bytes) {
   }
 }
 
+void TerminalSession::Type(std::string_view bytes) { WriteToTerminal(MasterFd(), bytes); }
+
 void TerminalSession::CloseInput() {
   if (input_fd_ < 0) return;
   close(input_fd_);

@@ -164,6 +164,9 @@ class TerminalSession {
   // the pipe. Waits while the terminal's input is full; throws
   // std::runtime_error if the program ends meanwhile.
   void Send(std::string_view bytes);
+  // Types on the terminal's keyboard, whatever standard input is. Waits
+  // while the terminal's input is full, as Send does.
+  void Type(std::string_view bytes);
   // Closes the pipe's write end: the program sees the end of its input.
   void CloseInput();
   // Changes the window size, of the emulator and of the terminal (which
