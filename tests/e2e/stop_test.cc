@@ -40,6 +40,11 @@ void PrintTo(const StopCase& param, std::ostream* out) { *out << param.name; }
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
+bool ParkedUnderThePicture(const ScreenState& screen) {
+  return screen.pen == Style{} && screen.cursor.row == PictureTop(screen) + 23 &&
+         screen.cursor.column == PictureLeft(screen) + 1;
+}
+
 // How often `part` occurs in `text`.
 std::size_t Occurrences(const std::string& text, std::string_view part) {
   std::size_t count = 0;
@@ -67,6 +72,10 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
     EXPECT_TRUE(session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; },
                                 kDeadline));
     EXPECT_TRUE(Restored(session));
+  } else {
+    // Left as every frame leaves it: what the shell writes now is in its
+    // own colours, under the picture.
+    EXPECT_TRUE(session.WaitFor(ParkedUnderThePicture, kDeadline));
   }
   session.Scribble(kScribble);
   ASSERT_TRUE(session.WaitFor(ShowsScribble, kDeadline));
@@ -118,6 +127,8 @@ TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
                          ::testing::Values(StopCase{"Tstp", SIGTSTP, true, false},
                                            StopCase{"TstpThenResize", SIGTSTP, true, true},
+                                           StopCase{"Ttin", SIGTTIN, true, false},
+                                           StopCase{"TtouThenResize", SIGTTOU, true, true},
                                            StopCase{"Stop", SIGSTOP, false, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
