@@ -28,14 +28,17 @@
 
 #include "console/frame_encoder.h"
 #include "console/screen.h"
+#include "console/window_fit.h"
 
 namespace {
 
 using zendrivo::console::Capabilities;
 using zendrivo::console::Cell;
 using zendrivo::console::Cells;
+using zendrivo::console::FitWindow;
 using zendrivo::console::FrameEncoder;
 using zendrivo::console::kColumns;
+using zendrivo::console::kFewestRows;
 using zendrivo::console::kFullBlock;
 using zendrivo::console::kRows;
 using zendrivo::console::Placement;
@@ -193,13 +196,18 @@ int Sgr(int pc, int normal, int bright) {
 
 ZENDRIVO_NOT_COVERED void ExpectShows(const MiniTerminal& terminal, const Cells& cells,
                                       const Placement& placement, int window_rows) {
+  std::vector<int> picture_row_of(static_cast<std::size_t>(window_rows) + 1, 0);
+  for (int row = 1; row <= kRows; ++row) {
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    Require(window_row >= 0 && window_row <= window_rows, "a row placed outside the window");
+    if (window_row != 0) picture_row_of[static_cast<std::size_t>(window_row)] = row;
+  }
   for (int row = 1; row <= window_rows; ++row) {
     for (int column = 1; column <= placement.columns; ++column) {
       const Shown& shown = terminal.At(row, column);
-      const int picture_row = row - placement.top;
+      const int picture_row = picture_row_of[static_cast<std::size_t>(row)];
       const int picture_column = column - placement.left;
-      if (picture_row < 1 || picture_row > kRows || picture_column < 1 ||
-          picture_column > kColumns) {
+      if (picture_row == 0 || picture_column < 1 || picture_column > kColumns) {
         Require(!shown.written, "a write outside the picture");
         continue;
       }
@@ -247,11 +255,9 @@ constexpr int kMostPresents = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  Placement placement;
-  placement.top = input.Byte() % 4;
-  placement.left = input.Byte() % 4;
-  placement.columns = kColumns + placement.left + placement.left % 3;
-  const int window_rows = placement.top + kRows + 1;
+  // Windows of 20 to 29 rows: fitted, exact and centred placements.
+  const int window_rows = kFewestRows + input.Byte() % 10;
+  const Placement placement = FitWindow(window_rows, kColumns + input.Byte() % 7).placement;
 
   Screen screen;
   FrameEncoder encoder{Capabilities{}};  // the 16 ANSI colours the model knows

@@ -182,27 +182,28 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
   g_restore_length = static_cast<sig_atomic_t>(length);
 }
 
-bool WriteWhileTaken(int fd, std::string_view bytes, int patience_ms) {
+int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms) {
   const timespec start = MonotonicTimespec();
   std::size_t done = 0;
   while (done < bytes.size()) {
     const long left = patience_ms - MillisecondsSince(start);
-    if (left <= 0) return true;
+    if (left <= 0) return 0;
     pollfd entry{fd, POLLOUT, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) return true;
-    if (ready < 0 || (entry.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    if (ready < 0) return errno;
+    if (ready == 0) return 0;
     // One byte, since a descriptor that takes some may not take more, and
-    // a blocking write would wait for the rest.
+    // a blocking write would wait for the rest. One that has failed fails
+    // the write at once, telling why.
     const ssize_t written = write(fd, bytes.data() + done, 1);
     if (written == 1) {
       ++done;
     } else if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-      return false;
+      return errno;
     }
   }
-  return true;
+  return 0;
 }
 
 void DieBySignal(int signal) {

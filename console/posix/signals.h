@@ -64,9 +64,9 @@ inline constexpr int kRestorePatienceMs = 500;
 
 // Writes `bytes` to `fd` for as long as it takes them within `patience`,
 // and never blocks beyond it: each write is of one byte, after a poll has
-// said that `fd` takes some. Returns false if `fd` failed (it has gone).
-// Async-signal-safe.
-bool WriteWhileTaken(int fd, std::string_view bytes, int patience_ms);
+// said that `fd` takes some (or has failed). Returns 0, or the error of a
+// write that failed. Async-signal-safe.
+int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms);
 
 // Ends the process by `signal` with its default action, as if unhandled.
 [[noreturn]] void DieBySignal(int signal);

@@ -40,6 +40,8 @@ class UnreadClock {
       if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
       unread_ = out[0];
       out_ = out[1];
+      // Smaller than the first picture: its write waits at once.
+      fcntl(out_, F_SETPIPE_SZ, 4096);
       in_ = in[0];
       held_input_ = in[1];
     }
@@ -93,8 +95,8 @@ class UnreadClock {
     return true;
   }
 
-  // Repaints (each a full picture) until the clock's write waits, or the
-  // deadline passes.
+  // Repaints (each a full picture on a terminal) until the clock's write
+  // waits, or the deadline passes.
   bool FillOutput() const {
     const auto until = std::chrono::steady_clock::now() + kDeadline;
     while (std::chrono::steady_clock::now() < until) {

@@ -201,9 +201,11 @@ void ExpectShows(MiniTerminal& terminal, const Screen& screen, const Placement& 
                  Capabilities capabilities) {
   int wrong = 0;
   for (int row = 1; row <= kRows; ++row) {
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    if (window_row == 0) continue;
     for (int column = 1; column <= kColumns; ++column) {
       MiniTerminal::Shown expected = Expected(screen.at(row, column), capabilities);
-      MiniTerminal::Shown shown = terminal.At(placement.top + row, placement.left + column);
+      MiniTerminal::Shown shown = terminal.At(window_row, placement.left + column);
       // A space's foreground cannot be seen.
       if (expected.glyph == " ") shown.foreground = expected.foreground;
       if (shown != expected && ++wrong <= 5) {
@@ -293,7 +295,7 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   const Screen after = Clock(12, 34, 57);
   FrameEncoder encoder(capabilities);
   std::string full;
-  const Placement centred{7, 20, 120};
+  const Placement centred = Shifted(7, 20, 120);
   encoder.Encode(nullptr, before.cells(), centred, full);
   std::string change;
   encoder.Encode(&before.cells(), after.cells(), centred, change);
@@ -395,6 +397,36 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Every row different, so that a row shown in the wrong place is seen.
+Screen NumberedRows(char first) {
+  Screen screen;
+  screen.SetColour(1, 7);
+  screen.ClearScreen();
+  for (int row = 1; row <= kRows; ++row) {
+    screen.MoveCursor(row, row);
+    screen.WriteText(std::string(3, static_cast<char>(first + row)));
+  }
+  return screen;
+}
+
+TEST(FrameEncoderFitTest, LowWindowShowsEveryKeptRowInItsPlaceAndNoOther) {
+  const Capabilities capabilities{ColourDepth::kAnsi16, false};
+  for (int rows = kFewestRows; rows < kRows; ++rows) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    const Placement placement = FitWindow(rows, 90).placement;
+    const Screen before = NumberedRows('A');
+    const Screen after = NumberedRows('a');
+    FrameEncoder encoder(capabilities);
+    std::string out;
+    encoder.Encode(nullptr, before.cells(), placement, out);
+    encoder.Encode(&before.cells(), after.cells(), placement, out);
+    // The terminal fails the test on a move beyond its last row.
+    MiniTerminal terminal(rows, 90, capabilities);
+    terminal.Feed(out);
+    ExpectShows(terminal, after, placement, capabilities);
+  }
+}
 
 TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
   Screen before;
