@@ -124,6 +124,24 @@ TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
   EXPECT_TRUE(Restored(session));
 }
 
+// In the background, the clock's own read of the terminal raises SIGTTIN,
+// and setting the terminal raises SIGTTOU: each stops it, continued or not
+// while it stays in the background, and none makes it spin.
+TEST(StopTest, BackgroundClockStopsAgainUntilItHasTheTerminal) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.as_job = true;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.TakeTerminal();
+  session.Send("x");
+  ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntilStopped(kDeadline)) << "stopped again, in the background";
+  session.Signal(SIGTERM);
+  session.Signal(SIGCONT);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
                          ::testing::Values(StopCase{"Tstp", SIGTSTP, true, false},
                                            StopCase{"TstpThenResize", SIGTSTP, true, true},
