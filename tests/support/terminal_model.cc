@@ -1,13 +1,12 @@
 #include "terminal_model.h"
 
 #include <array>
-#include <sstream>
 
 namespace zendrivo::testing {
 
 namespace {
 
-constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";  // U+2588 in UTF-8
+constexpr std::string_view kBlockBytes = "\xe2\x96\x88";  // U+2588 in UTF-8
 
 int ShownColour(console::ColourDepth depth, int pc) {
   const console::Rgb rgb = console::kPcColours[static_cast<std::size_t>(pc)];
@@ -22,11 +21,13 @@ int ShownColour(console::ColourDepth depth, int pc) {
 }
 
 std::string Describe(const Look& look) {
-  std::ostringstream out;
-  out << "'" << look.glyph << "' " << look.foreground << " on " << look.background;
-  if (look.blink) out << " blinking";
-  if (look.reverse) out << " reversed";
-  return out.str();
+  std::string out = look.glyph == kBlockGlyph
+                        ? "U+2588"
+                        : "'" + std::string(1, static_cast<char>(look.glyph)) + "'";
+  out += " " + std::to_string(look.foreground) + " on " + std::to_string(look.background);
+  if (look.blink) out += " blinking";
+  if (look.reverse) out += " reversed";
+  return out;
 }
 
 }  // namespace
@@ -66,20 +67,21 @@ void TerminalModel::Feed(std::string_view bytes) {
       i = Sequence(bytes, i);
       continue;
     }
-    std::string glyph(1, static_cast<char>(c));
+    char32_t glyph = c;
     if (c >= 0x80) {
       if (!capabilities_.utf8) Fault("byte " + std::to_string(c) + " without UTF-8");
-      if (bytes.substr(i, kBlockGlyph.size()) != kBlockGlyph) {
+      if (bytes.substr(i, kBlockBytes.size()) != kBlockBytes) {
         Fault("byte " + std::to_string(c) + " that does not start U+2588");
       }
       glyph = kBlockGlyph;
-      i += kBlockGlyph.size() - 1;
+      i += kBlockBytes.size() - 1;
     } else if (c < 0x20 || c == 0x7f) {
       Fault("control byte " + std::to_string(c));
     }
-    Look look = pen_;
-    look.glyph = glyph;
-    SlotAt(row_, column_) = Slot{look, true};
+    Slot& slot = SlotAt(row_, column_);
+    slot.look = pen_;
+    slot.look.glyph = glyph;
+    slot.written = true;
     if (column_ < columns_) ++column_;
   }
 }
@@ -192,14 +194,14 @@ Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities)
   const bool blink = (cell.attribute & 0x80) != 0;
   const bool colours = capabilities.colours != console::ColourDepth::kNone;
   const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
-  Look look{std::string(1, printable ? static_cast<char>(cell.character) : '?'),
+  Look look{printable ? char32_t{cell.character} : U'?',
             ShownColour(capabilities.colours, foreground),
             ShownColour(capabilities.colours, background), blink, false};
   if (cell.character == console::kFullBlock) {
     if (blink && capabilities.utf8) {
       look.glyph = kBlockGlyph;
     } else {
-      look.glyph = " ";
+      look.glyph = U' ';
       look.background = look.foreground;
       look.reverse = !colours;
     }
@@ -209,7 +211,7 @@ Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities)
 
 std::string Differences(const TerminalModel& terminal, const console::Cells& cells,
                         const console::Placement& placement) {
-  std::ostringstream out;
+  std::string out;
   int wrong = 0;
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
@@ -218,7 +220,8 @@ std::string Differences(const TerminalModel& terminal, const console::Cells& cel
       if (picture_row < 1 || picture_row > console::kRows || picture_column < 1 ||
           picture_column > console::kColumns) {
         if (terminal.Written(row, column)) {
-          out << "written outside the picture: row " << row << ", column " << column << "\n";
+          out += "written outside the picture: row " + std::to_string(row) + ", column " +
+                 std::to_string(column) + "\n";
         }
         continue;
       }
@@ -226,17 +229,17 @@ std::string Differences(const TerminalModel& terminal, const console::Cells& cel
           (picture_row - 1) * console::kColumns + picture_column - 1)];
       const Look expected = ExpectedLook(cell, terminal.capabilities());
       Look shown = terminal.At(row, column);
-      if (expected.glyph == " ") shown.foreground = expected.foreground;
+      if (expected.glyph == U' ') shown.foreground = expected.foreground;
       if (terminal.Written(row, column) && shown == expected) continue;
       if (++wrong <= 5) {
-        out << "cell " << picture_row << "," << picture_column << ": "
-            << (terminal.Written(row, column) ? Describe(shown) : "never written") << ", expected "
-            << Describe(expected) << "\n";
+        out += "cell " + std::to_string(picture_row) + "," + std::to_string(picture_column) + ": " +
+               (terminal.Written(row, column) ? Describe(shown) : "never written") + ", expected " +
+               Describe(expected) + "\n";
       }
     }
   }
-  if (wrong > 5) out << wrong << " cells wrong in all\n";
-  return out.str();
+  if (wrong > 5) out += std::to_string(wrong) + " cells wrong in all\n";
+  return out;
 }
 
 }  // namespace zendrivo::testing

@@ -23,9 +23,12 @@ namespace zendrivo::testing {
 inline constexpr int kDirectColour = 1 << 24;
 inline constexpr int kTerminalDefault = -1;
 
-// What one cell of the window shows.
+// The full block, U+2588, which a UTF-8 terminal shows.
+inline constexpr char32_t kBlockGlyph = U'\u2588';
+
+// What one cell of the window shows: its character, as a code point.
 struct Look {
-  std::string glyph = " ";
+  char32_t glyph = U' ';
   int foreground = kTerminalDefault;
   int background = kTerminalDefault;
   bool blink = false;

@@ -179,7 +179,7 @@ TEST(FrameEncoderBytesTest, ControlBytesInTheBufferNeverReachTheTerminal) {
   TerminalModel terminal(25, 80, capabilities);
   terminal.Feed(out);
   EXPECT_EQ(terminal.fault(), "");
-  for (int column = 1; column <= 5; ++column) EXPECT_EQ(terminal.At(1, column).glyph, "?");
+  for (int column = 1; column <= 5; ++column) EXPECT_EQ(terminal.At(1, column).glyph, U'?');
 }
 
 }  // namespace
