@@ -23,7 +23,7 @@ inline constexpr const char* kTerminalEnvironment[] = {"TERM=xterm-256color",
 // One redraw after the first picture, as the terminal received it.
 struct Redraw {
   std::size_t bytes = 0;
-  std::size_t least_bytes = 0;  // the least possible for the same change
+  std::size_t least_bytes = 0;  // a careful writer's for the same change
   std::size_t full_bytes = 0;   // with all digit rows and the date line written
   double lateness_ms = 0;       // arrival after the half-second mark before it
 };

@@ -68,7 +68,7 @@ constexpr char kStart[] = "exec to first picture";
 
 constexpr char kCpuTarget[] = "<= 0.02 % of one core";
 constexpr char kWakeUpsTarget[] = "<= 2 per second";
-constexpr char kRedrawBytesTarget[] = "<= 1.25 x the least possible";
+constexpr char kRedrawBytesTarget[] = "<= 1.25 x a careful writer";
 constexpr char kLatenessTarget[] = "median <= 1 ms, p99 <= 5 ms";
 constexpr char kMemoryTarget[] = "<= 3 MiB";
 constexpr char kEscTarget[] = "<= 60 ms";
@@ -137,14 +137,14 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
   } else {
     const double worst_ratio = Maximum(ratio);
     rows.push_back(Row{kRedrawBytes,
-                       Format("%.0f", Median(bytes)) + "; least possible " +
+                       Format("%.0f", Median(bytes)) + "; careful writer " +
                            Format("%.0f", Median(least)) + ", " + Format("%.2f x", Median(ratio)) +
                            " (at most " + Format("%.2f x", worst_ratio) + "); written in full " +
                            Format("%.0f", Median(full)) + " (medians of " + of_redraws + ")",
                        kRedrawBytesTarget, worst_ratio <= 1.25});
     rows.push_back(Row{kMinuteBytes,
                        Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
-                           "; least possible " + Format("%.0f", Median(least_per_minute)) +
+                           "; careful writer " + Format("%.0f", Median(least_per_minute)) +
                            "; written in full " + Format("%.0f", Median(full_per_minute)) +
                            " (median of " + of_runs + ")",
                        "", std::nullopt});

@@ -131,7 +131,8 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
 void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement& placement,
                           std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
-    const int window_row = placement.top + row;
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    if (window_row == 0) continue;
     const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
     for (int column = 1; column <= kColumns; ++column) {
       const std::size_t index = row_start + static_cast<std::size_t>(column - 1);

@@ -28,15 +28,9 @@
 
 #include "console/capabilities.h"
 #include "console/screen.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
-
-// Where the 80 x 25 picture stands in the terminal window.
-struct Placement {
-  int top = 0;             // rows above the picture
-  int left = 0;            // columns left of the picture
-  int columns = kColumns;  // the window's width
-};
 
 // The attributes of one terminal cell as the encoder sends them.
 struct Pen {
@@ -52,7 +46,8 @@ class FrameEncoder {
   explicit FrameEncoder(Capabilities capabilities);
 
   // Appends to `out` the bytes that turn the terminal from showing `shown`
-  // into showing `next`; with `shown` null, every cell is written.
+  // into showing `next`; with `shown` null, every cell is written. Rows
+  // the placement leaves out are not written.
   void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
   // Appends an absolute move to a window row and column (from 1).
   void MoveTo(int row, int column, std::string& out);

@@ -27,6 +27,7 @@
 
 #include "console/frame_encoder.h"
 #include "console/screen.h"
+#include "console/window_fit.h"
 #include "terminal_model.h"
 
 namespace {
@@ -34,8 +35,10 @@ namespace {
 using zendrivo::console::Capabilities;
 using zendrivo::console::Cell;
 using zendrivo::console::Cells;
+using zendrivo::console::FitWindow;
 using zendrivo::console::FrameEncoder;
 using zendrivo::console::kColumns;
+using zendrivo::console::kFewestRows;
 using zendrivo::console::kRows;
 using zendrivo::console::Placement;
 using zendrivo::console::RefusedCall;
@@ -124,11 +127,9 @@ constexpr int kMostPresents = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  Placement placement;
-  placement.top = input.Byte() % 4;
-  placement.left = input.Byte() % 4;
-  placement.columns = kColumns + placement.left + placement.left % 3;
-  const int window_rows = placement.top + kRows + 1;
+  // Windows of 20 to 29 rows: fitted, exact and centred placements.
+  const int window_rows = kFewestRows + input.Byte() % 10;
+  const Placement placement = FitWindow(window_rows, kColumns + input.Byte() % 7).placement;
 
   Screen screen;
   const Capabilities capabilities{};

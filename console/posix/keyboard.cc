@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console/terminal_errors.h"
+
 namespace zendrivo::console {
 
 namespace {
@@ -48,15 +50,17 @@ Millis DecisionMillis(std::chrono::nanoseconds instant) {
 Keyboard::Keyboard(int fd) : fd_(fd), is_terminal_(isatty(fd) == 1) {}
 
 std::string Keyboard::PollKey() {
-  if (ended_) return {};
   if (!is_terminal_) {
+    if (ended_) return {};
     // Redirected input: one byte a poll, undecoded.
     char byte = 0;
     return ReadAvailable(&byte, 1) == 1 ? std::string(1, byte) : std::string{};
   }
+  if (ended_) throw TerminalGone();
   if (decoder_.Buffered() < kReadChunk) {
     char buffer[kReadChunk];
     const std::size_t got = ReadAvailable(buffer, sizeof buffer);
+    if (ended_) throw TerminalGone();
     if (got > 0) decoder_.Feed(std::string_view(buffer, got), ArrivalMillis(MonotonicNow()));
   }
   return decoder_.Next(DecisionMillis(MonotonicNow())).value_or(std::string{});

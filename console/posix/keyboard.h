@@ -7,7 +7,8 @@
 // input and output share, is never set.
 //
 // A terminal that has gone away (read gives 0 or EIO, or poll reports a
-// hang-up) ends the input too; it is never read again.
+// hang-up) is never read again: PollKey throws TerminalGone, then and on
+// every later call.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,6 @@ class Keyboard final : public KeySource {
 
   std::string PollKey() override;
   bool Ended() const override { return ended_; }
-  // True when the input ended because the terminal went away, not because a
-  // redirected input came to its end.
-  bool HungUp() const { return ended_ && is_terminal_; }
   std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override;
 
   int fd() const { return fd_; }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "console/posix/signals.h"
@@ -20,11 +21,6 @@ constexpr std::string_view kAutowrapOff = "\x1b[?7l";
 constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
-
-constexpr std::array<std::string_view, 2> kSmallWindowNotice = {
-    "Das Fenster ist zu klein:",
-    "mindestens 80 x 25 Zeichen.",
-};
 
 timespec ToTimespec(std::chrono::nanoseconds span) {
   if (span.count() < 0) span = std::chrono::nanoseconds(0);
@@ -77,15 +73,8 @@ std::string Terminal::RestoreText() const {
   std::string text;
   if (showing_ != Showing::kNothing) {
     // Under the picture, or under the notice, where the shell goes on.
-    int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
-    int column = 1;
-    if (showing_ == Showing::kPicture) {
-      row = (window_rows_ - kRows) / 2 + cursor_row_;
-      column = (window_columns_ - kColumns) / 2 +
-               (cursor_column_ > kColumns ? kColumns : cursor_column_);
-    }
-    text += "\x1b[" + std::to_string(row < window_rows_ ? row : window_rows_) + ";" +
-            std::to_string(column) + "H";
+    const WindowPosition exit = ExitPosition(fit_);
+    text += "\x1b[" + std::to_string(exit.row) + ";" + std::to_string(exit.column) + "H";
   }
   text += kResetColours;
   text += kAutowrapOn;
@@ -104,44 +93,45 @@ void Terminal::Restore() {
   if (!gone_) {
     try {
       WriteAll(RestoreText());
-    } catch (const TerminalGone&) {
-      // Nothing more can be shown; the settings below still matter.
+    } catch (const std::runtime_error&) {
+      // Nothing more can be shown; the settings below still matter. A
+      // failure is told by Finish.
     }
   }
   if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
 }
 
+void Terminal::Finish() {
+  Restore();
+  if (failure_) throw OutputFailed(*failure_);
+}
+
 void Terminal::Abandon() {
+  if (gone_) {
+    // A write found it gone: Restore writes nothing more.
+    Restore();
+    return;
+  }
   running_ = false;
   gone_ = true;
   SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
-}
-
-void Terminal::Finish(const Screen& screen) {
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
-  Restore();
 }
 
 void Terminal::UpdateWindowSize() {
   winsize size{};
   if (out_is_terminal_ && ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
       size.ws_col > 0) {
-    window_rows_ = size.ws_row;
-    window_columns_ = size.ws_col;
+    fit_ = FitWindow(size.ws_row, size.ws_col);
   } else {
     // A recording, or a terminal that does not know its size.
-    window_rows_ = kRows;
-    window_columns_ = kColumns;
+    fit_ = FitWindow(kRows, kColumns);
   }
 }
 
 void Terminal::Present(const Screen& screen) {
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
   latest_ = screen.cells();
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
   DrawFrame();
 }
 
@@ -153,17 +143,13 @@ void Terminal::Repaint() {
 void Terminal::DrawFrame() {
   if (gone_ || !latest_) return;
   out_.clear();
-  if (window_rows_ < kRows || window_columns_ < kColumns) {
+  if (fit_.notice) {
     if (showing_ == Showing::kNotice) return;
     out_ += kClearWindow;
     encoder_.Forget();
-    int row = 1;
-    for (const std::string_view line : kSmallWindowNotice) {
-      if (row > window_rows_) break;
-      const auto width = static_cast<std::size_t>(window_columns_);
-      const std::string_view visible = line.substr(0, width);
-      encoder_.MoveTo(row++, static_cast<int>((width - visible.size()) / 2) + 1, out_);
-      out_ += visible;
+    for (const NoticeLine& line : NoticeLayout(fit_)) {
+      encoder_.MoveTo(line.start.row, line.start.column, out_);
+      out_ += line.text;
       encoder_.Forget();
     }
     showing_ = Showing::kNotice;
@@ -175,9 +161,8 @@ void Terminal::DrawFrame() {
     out_ += kClearWindow;
     encoder_.Forget();
   }
-  const Placement placement{(window_rows_ - kRows) / 2, (window_columns_ - kColumns) / 2,
-                            window_columns_};
-  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, placement, out_);
+  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, fit_.placement,
+                  out_);
   shown_ = *latest_;
   showing_ = Showing::kPicture;
   ArmFatalRestore();
@@ -215,14 +200,20 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     Repaint();
     return;
   }
-  if (pending.resize) {
+  // A recording is of a window of 80 x 25 whatever the terminal's size.
+  if (pending.resize && out_is_terminal_) {
     UpdateWindowSize();
     Repaint();
   }
 }
 
+[[noreturn]] void Terminal::ThrowWriteFailure() const {
+  if (failure_) throw OutputFailed(*failure_);
+  throw TerminalGone();
+}
+
 void Terminal::WriteAll(const std::string& bytes) {
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
   // No signal cuts an escape sequence in half: handlers only record the
   // ending signals, which Wait answers between writes, and a fatal signal's
   // restore text starts with ESC, which abandons a cut sequence.
@@ -240,10 +231,14 @@ void Terminal::WriteAll(const std::string& bytes) {
         continue;
       }
     }
+    // A terminal that refuses a write has gone away; any other output has
+    // failed, for a reason worth telling.
+    const int error = written < 0 ? errno : EIO;
+    if (!out_is_terminal_) failure_ = std::strerror(error);
     gone_ = true;
     break;
   }
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
 }
 
 }  // namespace zendrivo::console

@@ -212,13 +212,22 @@ Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities)
 std::string Differences(const TerminalModel& terminal, const console::Cells& cells,
                         const console::Placement& placement) {
   std::string out;
+  // The picture row each window row shows, 0 for none.
+  std::vector<int> picture_row_of(static_cast<std::size_t>(terminal.rows()) + 1, 0);
+  for (int row = 1; row <= console::kRows; ++row) {
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    if (window_row < 0 || window_row > terminal.rows()) {
+      out += "picture row " + std::to_string(row) + " placed outside the window\n";
+    } else if (window_row != 0) {
+      picture_row_of[static_cast<std::size_t>(window_row)] = row;
+    }
+  }
   int wrong = 0;
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
-      const int picture_row = row - placement.top;
+      const int picture_row = picture_row_of[static_cast<std::size_t>(row)];
       const int picture_column = column - placement.left;
-      if (picture_row < 1 || picture_row > console::kRows || picture_column < 1 ||
-          picture_column > console::kColumns) {
+      if (picture_row == 0 || picture_column < 1 || picture_column > console::kColumns) {
         if (terminal.Written(row, column)) {
           out += "written outside the picture: row " + std::to_string(row) + ", column " +
                  std::to_string(column) + "\n";

@@ -88,8 +88,8 @@ Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities)
 
 // Where the window differs from `cells` shown at `placement`: up to five
 // cells of the picture, each named with what it shows and what it should,
-// and any cell outside the picture that was written to. Empty when the
-// window shows exactly the picture. A space's foreground cannot be seen,
+// and any cell outside the picture (a row left out included) that was
+// written to. Empty when the window shows exactly the picture. A space's foreground cannot be seen,
 // and is not compared.
 std::string Differences(const TerminalModel& terminal, const console::Cells& cells,
                         const console::Placement& placement);

@@ -88,7 +88,7 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   const Screen after = Clock("12:34:57");
   FrameEncoder encoder(capabilities);
   std::string full;
-  const Placement centred{7, 20, 120};
+  const Placement centred = Shifted(7, 20, 120);
   encoder.Encode(nullptr, before.cells(), centred, full);
   std::string change;
   encoder.Encode(&before.cells(), after.cells(), centred, change);
@@ -111,6 +111,36 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Every row different, so that a row shown in the wrong place is seen.
+Screen NumberedRows(char first) {
+  Screen screen;
+  screen.SetColour(1, 7);
+  screen.ClearScreen();
+  for (int row = 1; row <= kRows; ++row) {
+    screen.MoveCursor(row, row);
+    screen.WriteText(std::string(3, static_cast<char>(first + row)));
+  }
+  return screen;
+}
+
+TEST(FrameEncoderFitTest, LowWindowShowsEveryKeptRowInItsPlaceAndNoOther) {
+  const Capabilities capabilities{ColourDepth::kAnsi16, false};
+  for (int rows = kFewestRows; rows < kRows; ++rows) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    const Placement placement = FitWindow(rows, 90).placement;
+    const Screen before = NumberedRows('A');
+    const Screen after = NumberedRows('a');
+    FrameEncoder encoder(capabilities);
+    std::string out;
+    encoder.Encode(nullptr, before.cells(), placement, out);
+    encoder.Encode(&before.cells(), after.cells(), placement, out);
+    // The terminal takes no move beyond its last row.
+    TerminalModel terminal(rows, 90, capabilities);
+    terminal.Feed(out);
+    ExpectShows(terminal, after, placement);
+  }
+}
 
 TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
   Screen before;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal_errors.h"
 #include "pty.h"
 
 namespace zendrivo::console {
@@ -57,11 +58,9 @@ TEST(KeyboardTest, TerminalKeysAreDecodedAndAHangUpEndsTheInput) {
   EXPECT_EQ(NextKey(keyboard), "x");
 
   pty.HangUp();
-  EXPECT_EQ(NextKey(keyboard), "");
-  EXPECT_TRUE(keyboard.Ended());
-  // Nothing more is read, and nothing waits to be: the loop ends at once.
-  EXPECT_EQ(keyboard.PollKey(), "");
-  EXPECT_EQ(keyboard.UntilKeyMayBeReady(), std::chrono::nanoseconds(0));
+  EXPECT_THROW(NextKey(keyboard), TerminalGone);
+  // Nothing more is read: it stays gone.
+  EXPECT_THROW(keyboard.PollKey(), TerminalGone);
 }
 
 TEST(KeyboardTest, EndOfARedirectedInputIsNoHangUp) {
@@ -71,9 +70,9 @@ TEST(KeyboardTest, EndOfARedirectedInputIsNoHangUp) {
   close(ends[1]);
   Keyboard keyboard(ends[0]);
   EXPECT_EQ(keyboard.PollKey(), "a");
-  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_NO_THROW(EXPECT_EQ(keyboard.PollKey(), ""));
   EXPECT_TRUE(keyboard.Ended());
-  EXPECT_FALSE(keyboard.HungUp());
+  EXPECT_NO_THROW(EXPECT_EQ(keyboard.PollKey(), ""));
   close(ends[0]);
 }
 
@@ -88,9 +87,7 @@ TEST(KeyboardTest, AVanishedTerminalIsAHangUp) {
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_FALSE(keyboard.Ended());
   close(master);
-  EXPECT_EQ(keyboard.PollKey(), "");
-  EXPECT_TRUE(keyboard.Ended());
-  EXPECT_TRUE(keyboard.HungUp());
+  EXPECT_THROW(keyboard.PollKey(), TerminalGone);
   close(terminal);
 }
 

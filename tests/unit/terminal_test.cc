@@ -53,7 +53,12 @@ TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
   termios before{};
   tcgetattr(pty.slave(), &before);
   ClosedPipe out;
-  EXPECT_THROW(Terminal(pty.slave(), out.writer()), TerminalGone);
+  try {
+    Terminal terminal(pty.slave(), out.writer());
+    ADD_FAILURE() << "a closed pipe took the first write";
+  } catch (const OutputFailed& failure) {
+    EXPECT_STREQ(failure.what(), "cannot write to standard output: Broken pipe");
+  }
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_TRUE(SameSettings(after, before));
@@ -63,9 +68,9 @@ TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
   Pty pty(20, 70);
   Terminal terminal(pty.slave(), pty.slave());
   terminal.Present(Picture());
-  const std::string shown = pty.ReadUntil("80 x 25");
+  const std::string shown = pty.ReadUntil("80 x 20");
   EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
-  EXPECT_NE(shown.find("mindestens 80 x 25 Zeichen."), std::string::npos);
+  EXPECT_NE(shown.find("mindestens 80 x 20 Zeichen."), std::string::npos);
   EXPECT_EQ(shown.find("Datum"), std::string::npos);
 }
 
@@ -115,7 +120,7 @@ void ShowTwoPictures(int out_fd) {
     Terminal terminal(in_fd, out_fd);
     terminal.Present(Checkered(0));
     terminal.Present(Checkered(1));
-    terminal.Finish(Checkered(1));
+    terminal.Finish();
   }
   close(in_fd);
 }
@@ -196,9 +201,24 @@ TEST(TerminalTest, AWriteErrorEndsThePictureForGood) {
   {
     Terminal terminal(in_fd, fds[1]);
     close(fds[0]);  // the reader goes away
-    EXPECT_THROW(terminal.Present(Checkered(0)), TerminalGone);
-    EXPECT_THROW(terminal.Present(Checkered(1)), TerminalGone);
-    EXPECT_NO_THROW(terminal.Finish(Checkered(1)));
+    EXPECT_THROW(terminal.Present(Checkered(0)), OutputFailed);
+    EXPECT_THROW(terminal.Present(Checkered(1)), OutputFailed);
+    EXPECT_NO_THROW(terminal.Restore());
+  }
+  close(fds[1]);
+  close(in_fd);
+}
+
+TEST(TerminalTest, AFailedRestoreIsToldAtTheNormalEnd) {
+  ClosedPipe ignoring_sigpipe;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, fds[1]);
+    terminal.Present(Picture());  // a pipe holds it whole
+    close(fds[0]);
+    EXPECT_THROW(terminal.Finish(), OutputFailed);
   }
   close(fds[1]);
   close(in_fd);
