@@ -622,12 +622,6 @@ void ScreenReplay::Feed(std::string_view bytes) {
 
 ScreenState ScreenReplay::Screen() const { return emulator_->Snapshot(); }
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 std::string Describe(const termios& settings) {
   std::ostringstream out;
   out << std::hex << "iflag=" << settings.c_iflag << " oflag=" << settings.c_oflag

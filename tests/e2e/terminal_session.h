@@ -50,6 +50,8 @@
 #include <thread>
 #include <vector>
 
+#include "terminal_settings.h"
+
 namespace zendrivo::e2e {
 
 // A colour as the terminal shows it: a palette index 0-255 (0-7 the ANSI
@@ -260,9 +262,7 @@ class ScreenReplay {
   std::unique_ptr<TerminalSession::Emulator> emulator_;
 };
 
-// Whether two sets of terminal settings agree in every mode, control
-// character and speed.
-bool SameSettings(const termios& a, const termios& b);
+using testing::SameSettings;
 // The settings as text, for failure messages.
 std::string Describe(const termios& settings);
 

@@ -13,11 +13,13 @@
 #include <thread>
 
 #include "pty.h"
+#include "terminal_settings.h"
 
 namespace zendrivo::console {
 namespace {
 
 using testing::Pty;
+using testing::SameSettings;
 
 Screen Picture() {
   Screen screen;
@@ -46,10 +48,6 @@ class ClosedPipe {
   int fds_[2] = {-1, -1};
   void (*previous_)(int) = SIG_DFL;
 };
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
-}
 
 TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
   Pty pty(25, 80);
