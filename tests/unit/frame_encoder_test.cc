@@ -151,9 +151,9 @@ TEST_P(FrameEncoderTest, NoSequenceCarriesMoreThanTenParameters) {
         encoder.Encode(nullptr, screen.cells(), Placement{}, out);
         most = std::max(most, MostParameters(out));
         if (first % 51 == 0) {
-          MiniTerminal terminal(25, 80, capabilities);
+          TerminalModel terminal(25, 80, capabilities);
           terminal.Feed(out);
-          ExpectShows(terminal, screen, Placement{}, capabilities);
+          ExpectShows(terminal, screen);
         }
       }
     }
@@ -163,8 +163,8 @@ TEST_P(FrameEncoderTest, NoSequenceCarriesMoreThanTenParameters) {
 
 TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
   const Capabilities capabilities = GetParam().capabilities;
-  const Screen before = Clock(12, 34, 56);
-  const Screen after = Clock(12, 34, 57);
+  const Screen before = Clock("12:34:56");
+  const Screen after = Clock("12:34:57");
   FrameEncoder encoder(capabilities);
   std::string out;
   encoder.Encode(nullptr, before.cells(), Placement{}, out);
@@ -175,10 +175,10 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
   if (capabilities.colours != ColourDepth::kNone) {
     EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no reset after a reset";
   }
-  MiniTerminal terminal(25, 80, capabilities);
+  TerminalModel terminal(25, 80, capabilities);
   terminal.Feed(out);
   terminal.Feed(change);
-  ExpectShows(terminal, after, Placement{}, capabilities);
+  ExpectShows(terminal, after);
   // Parked again: only the reset and the move, or nothing where nothing
   // was written since.
   std::string parked;
