@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release posix bench asan fuzz deps install package picture check-package clean
+.PHONY: run test build release posix bench asan fuzz install package picture check-package clean
 
 run: release
 	./build/release/zendrivo
@@ -18,12 +18,16 @@ posix:
 	cmake --build --preset posix -j $(JOBS)
 
 # Measures the release binary, the one `make run` starts.
-bench: release deps
+bench:
+	@sh tools/test-deps.sh bench
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
 
-build: deps
+build:
+	@sh tools/test-deps.sh test
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
@@ -36,10 +40,13 @@ install: release
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 # The Debian package, build/release/zendrivo_<version>_<arch>.deb.
-package: release
-	cmake --build --preset release --target package
+package:
+	@sh tools/test-deps.sh package
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target package
 
-# Builds the package, installs it into a scratch root and removes it again.
+# Builds the package, has lintian check it, installs it into a scratch root
+# and removes it again.
 check-package:
 	sh tools/check-package.sh
 
@@ -48,17 +55,16 @@ picture: release
 	cmake --build --preset release --target picture
 
 # The program and every test under AddressSanitizer and UBSan.
-asan: deps
+asan:
+	@sh tools/test-deps.sh test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS (60 by default).
-fuzz: deps
+fuzz:
+	@sh tools/test-deps.sh fuzz
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
-
-deps:
-	@sh tools/test-deps.sh
 
 clean:
 	rm -rf build

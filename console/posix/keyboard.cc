@@ -115,15 +115,14 @@ std::size_t Keyboard::ReadAvailable(char* buffer, std::size_t size) {
     case Readiness::kGone: ended_ = true; return 0;
     case Readiness::kData: break;
   }
-  for (;;) {
-    const ssize_t got = read(fd_, buffer, size);
-    if (got > 0) return static_cast<std::size_t>(got);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
-    // The end of the input, or EIO from a terminal that has been hung up.
-    ended_ = true;
-    return 0;
-  }
+  const ssize_t got = read(fd_, buffer, size);
+  if (got > 0) return static_cast<std::size_t>(got);
+  // A signal came: the loop takes it before the next read. (For a
+  // background job the read itself raises SIGTTIN, again at every try.)
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  // The end of the input, or EIO from a terminal that has been hung up.
+  ended_ = true;
+  return 0;
 }
 
 std::optional<std::chrono::nanoseconds> Keyboard::UntilKeyMayBeReady() const {

@@ -12,15 +12,12 @@
 #include <string_view>
 
 #include "console/posix/signals.h"
+#include "console/posix/terminal_modes.h"
 
 namespace zendrivo::console {
 
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kAutowrapOff = "\x1b[?7l";
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 // The kitty keyboard protocol: its query, answered by CSI ? flags u where
@@ -47,9 +44,13 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       out_is_terminal_(isatty(out_fd) == 1),
+      tty_fd_(isatty(in_fd) == 1 ? in_fd
+              : out_is_terminal_ ? out_fd
+                                 : -1),
+      discard_input_(tty_fd_ >= 0 && tty_fd_ != in_fd),
       encoder_(capabilities) {
   termios settings{};
-  if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
+  if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();
   try {
     EnterRunningModes();
@@ -65,18 +66,12 @@ Terminal::~Terminal() { Restore(); }
 
 void Terminal::EnterRunningModes() {
   if (saved_settings_) {
-    termios raw = *saved_settings_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_iflag |= IGNBRK;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(in_fd_, TCSANOW, &raw);
+    const termios running = RunningSettings(*saved_settings_);
+    tcsetattr(tty_fd_, TCSANOW, &running);
   }
   running_ = true;
   ArmFatalRestore();
-  out_.assign(kHideCursor);
-  out_ += kAutowrapOff;
+  out_ = EnterScreenModesText();
   WriteAll(out_);
   PushProtocol();
 }
@@ -115,8 +110,7 @@ std::string Terminal::RestoreText() const {
     text += "\x1b[" + std::to_string(exit.row) + ";" + std::to_string(exit.column) + "H";
   }
   text += kResetColours;
-  text += kAutowrapOn;
-  text += kShowCursor;
+  text += ResetScreenModesText();
   if (protocol_pushed_) text += kProtocolPop;
   return text;
 }
@@ -127,18 +121,19 @@ void Terminal::ArmFatalRestore() {
   std::string text = RestoreText();
   if (text == armed_restore_) return;
   armed_restore_ = std::move(text);
-  SetFatalRestore(out_fd_, armed_restore_, in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  SetFatalRestore(out_fd_, armed_restore_, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
+                  discard_input_);
 }
 
 void Terminal::Restore() {
   if (!running_) return;
   running_ = false;
+  // Never waits long for an output that takes nothing: the settings below
+  // still matter, and the program must end. A failure is told by Finish.
   if (!gone_) {
-    try {
-      WriteAll(RestoreText());
-    } catch (const std::runtime_error&) {
-      // Nothing more can be shown; the settings below still matter. A
-      // failure is told by Finish.
+    if (const int error = WriteWhileTaken(out_fd_, RestoreText(), kRestorePatienceMs)) {
+      if (!out_is_terminal_) failure_ = std::strerror(error);
+      gone_ = true;
     }
   }
   if (protocol_pushed_) {
@@ -147,9 +142,17 @@ void Terminal::Restore() {
   }
   // Before the settings go back: a reply read then would be echoed.
   if (keyboard_ != nullptr && !gone_) keyboard_->ReadAwayReplies(kReplyWait);
-  if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
-  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  if (saved_settings_) {
+    if (discard_input_) tcflush(tty_fd_, TCIFLUSH);
+    tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
+  }
+  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
   armed_restore_.clear();
+}
+
+void Terminal::EndBySignal(int signal) {
+  Restore();
+  DieBySignal(signal);
 }
 
 void Terminal::Finish() {
@@ -165,7 +168,7 @@ void Terminal::Abandon() {
   }
   running_ = false;
   gone_ = true;
-  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
   armed_restore_.clear();
 }
 
@@ -211,7 +214,7 @@ void Terminal::DrawFrame() {
       encoder_.Forget();
     }
     showing_ = Showing::kNotice;
-    ArmFatalRestore();
+    Park();
     WriteAll(out_);
     return;
   }
@@ -223,8 +226,15 @@ void Terminal::DrawFrame() {
                   out_);
   shown_ = *latest_;
   showing_ = Showing::kPicture;
+  if (out_.empty()) return;
+  Park();
+  WriteAll(out_);
+}
+
+void Terminal::Park() {
+  const WindowPosition exit = ExitPosition(fit_);
+  encoder_.Park(exit.row, exit.column, out_);
   ArmFatalRestore();
-  if (!out_.empty()) WriteAll(out_);
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
@@ -251,13 +261,10 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   if (fds[0].revents != 0) DrainWakeFd();
 
   PendingSignals pending = TakePendingSignals();
-  if (pending.terminate != 0) {
+  if (pending.terminate != 0) EndBySignal(pending.terminate);
+  if (pending.stop != 0) {
     Restore();
-    DieBySignal(pending.terminate);
-  }
-  if (pending.stop) {
-    Restore();
-    StopBySignal();
+    StopBySignal(pending.stop);
     // The continue that ended the stop is answered below, once; anything
     // else that came meanwhile is answered now.
     const PendingSignals meanwhile = TakePendingSignals();
@@ -286,11 +293,17 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
 
 void Terminal::WriteAll(const std::string& bytes) {
   if (gone_) ThrowWriteFailure();
-  // No signal cuts an escape sequence in half: handlers only record the
-  // ending signals, which Wait answers between writes, and a fatal signal's
-  // restore text starts with ESC, which abandons a cut sequence.
+  // A signal cuts a write short only while the output takes nothing, and
+  // the restore text starts with ESC, which abandons a cut sequence.
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (const int signal = TerminationRequested(); signal != 0) EndBySignal(signal);
+    if (StopRequested()) {
+      // The rest of the frame is left unwritten: after the stop the
+      // picture is drawn in full.
+      showing_ = Showing::kNothing;
+      return;
+    }
     const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);

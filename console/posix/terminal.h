@@ -76,11 +76,15 @@ class Terminal final : public Display {
 
  private:
   void EnterRunningModes();
+  // Restores, then ends the process by `signal`.
+  [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
   void Repaint();
   // Brings the window up to date with the latest cells: the picture where
   // it fits, the notice where it does not.
   void DrawFrame();
+  // Ends the frame in out_ as the exit leaves the screen.
+  void Park();
   std::string RestoreText() const;
   // Prepares what a fatal signal writes: RestoreText() as things stand.
   void ArmFatalRestore();
@@ -96,6 +100,8 @@ class Terminal final : public Display {
   int in_fd_;
   int out_fd_;
   bool out_is_terminal_;
+  int tty_fd_;          // the terminal whose settings the clock changes, or -1
+  bool discard_input_;  // whether that terminal's input is not the clock's
   std::optional<termios> saved_settings_;
   bool running_ = false;
   bool gone_ = false;                   // no more writes: one failed, or the terminal is gone

@@ -645,6 +645,8 @@ std::optional<int> TerminalSession::InputLeft() const {
   return input_left_;
 }
 
+void TerminalSession::Type(std::string_view bytes) { WriteToTerminal(MasterFd(), bytes); }
+
 void TerminalSession::CloseInput() {
   if (input_fd_ < 0) return;
   close(input_fd_);
@@ -775,12 +777,6 @@ void ScreenReplay::Feed(std::string_view bytes) {
 }
 
 ScreenState ScreenReplay::Screen() const { return emulator_->Snapshot(); }
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 std::string Describe(const termios& settings) {
   std::ostringstream out;

@@ -56,6 +56,8 @@
 #include <thread>
 #include <vector>
 
+#include "terminal_settings.h"
+
 namespace zendrivo::e2e {
 
 // A colour as the terminal shows it: a palette index 0-255 (0-7 the ANSI
@@ -193,6 +195,9 @@ class TerminalSession {
   // the pipe. Waits while the terminal's input is full; throws
   // std::runtime_error if the program ends meanwhile.
   void Send(std::string_view bytes);
+  // Types on the terminal's keyboard, whatever standard input is. Waits
+  // while the terminal's input is full, as Send does.
+  void Type(std::string_view bytes);
   // Closes the pipe's write end: the program sees the end of its input.
   void CloseInput();
   // Changes the window size, of the emulator and of the terminal (which
@@ -294,9 +299,7 @@ class ScreenReplay {
   std::unique_ptr<TerminalSession::Emulator> emulator_;
 };
 
-// Whether two sets of terminal settings agree in every mode, control
-// character and speed.
-bool SameSettings(const termios& a, const termios& b);
+using testing::SameSettings;
 // The settings as text, for failure messages.
 std::string Describe(const termios& settings);
 

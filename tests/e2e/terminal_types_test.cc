@@ -27,12 +27,7 @@ class TerminalTypeTest : public ::testing::TestWithParam<TerminalType> {};
 // usual ones.
 SessionOptions ClockWith(const std::vector<std::string>& settings) {
   SessionOptions options = ClockAt("2024-03-07 12:34:55.6");
-  for (const std::string& setting : settings) {
-    const std::string name = setting.substr(0, setting.find('=') + 1);
-    std::erase_if(options.environment,
-                  [&](const std::string& entry) { return entry.starts_with(name); });
-    options.environment.push_back(setting);
-  }
+  for (const std::string& setting : settings) SetVariable(options, setting);
   return options;
 }
 

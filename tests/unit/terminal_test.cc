@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,11 +13,13 @@
 #include <thread>
 
 #include "pty.h"
+#include "terminal_settings.h"
 
 namespace zendrivo::console {
 namespace {
 
 using testing::Pty;
+using testing::SameSettings;
 
 Screen Picture() {
   Screen screen;
@@ -45,10 +48,6 @@ class ClosedPipe {
   int fds_[2] = {-1, -1};
   void (*previous_)(int) = SIG_DFL;
 };
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
-}
 
 TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
   Pty pty(25, 80);
@@ -99,6 +98,35 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_TRUE(SameSettings(after, before));
+}
+
+// With its input redirected, the clock sets the modes of the terminal it
+// shows on all the same, and what is typed there, not being its input, is
+// discarded at the end rather than left for the shell.
+TEST(TerminalTest, RedirectedInputStillTakesTheScreensTerminalAndDiscardsWhatWasTyped) {
+  Pty pty(25, 80);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  {
+    Terminal terminal(input[0], pty.slave());
+    termios running{};
+    tcgetattr(pty.slave(), &running);
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(running.c_iflag & IXON, 0u);
+    pty.Type("typed");
+    ASSERT_TRUE(Pty::Readable(pty.slave()));
+    terminal.Restore();
+  }
+  int waiting = -1;
+  ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 0) << "typed keys left for the shell";
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(SameSettings(after, before));
+  close(input[0]);
+  close(input[1]);
 }
 
 // A picture where every cell differs in colour from the one before it, so
