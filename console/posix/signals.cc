@@ -50,14 +50,12 @@ void OnSignal(int signal) {
   Wake();
 }
 
-// A compiler barrier for the handler's data: what std::atomic_signal_fence
-// does, without <atomic>, whose C++20 header needs the C library's GNU
-// extensions on Linux. GCC and Clang both have the builtin.
-#define ZENDRIVO_SIGNAL_FENCE(order) __atomic_signal_fence(order)
-
 void OnFatalSignal(int signal) {
   const auto length = static_cast<std::size_t>(g_restore_length);
-  ZENDRIVO_SIGNAL_FENCE(__ATOMIC_ACQUIRE);
+  // The compiler's own fence (GCC and Clang): std::atomic_signal_fence
+  // without <atomic>, whose C++20 header needs the C library's GNU
+  // extensions on Linux.
+  __atomic_signal_fence(__ATOMIC_ACQUIRE);
   if (length > 0) {
     WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length), kRestorePatienceMs);
     if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
@@ -201,7 +199,7 @@ PendingSignals TakePendingSignals() {
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
                      bool discard_input) {
   g_restore_length = 0;
-  ZENDRIVO_SIGNAL_FENCE(__ATOMIC_SEQ_CST);
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
   // copy_n, not memcpy: an empty view may hold a null pointer.
   std::copy_n(restore.data(), length, g_restore);
@@ -211,7 +209,7 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
   g_restore_settings_valid = settings != nullptr ? 1 : 0;
   if (settings != nullptr) g_restore_settings = *settings;
   // Published last: a handler that sees the length sees all the rest.
-  ZENDRIVO_SIGNAL_FENCE(__ATOMIC_RELEASE);
+  __atomic_signal_fence(__ATOMIC_RELEASE);
   g_restore_length = static_cast<sig_atomic_t>(length);
 }
 
