@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console/posix/signals.h"
 #include "console/terminal_errors.h"
 
 namespace zendrivo::console {
@@ -105,6 +106,9 @@ void Keyboard::ReadAwayReplies(std::chrono::milliseconds limit) {
       Saw(entry.revents);
       FeedDecoder();
     }
+    // A background job's read raises SIGTTIN at every try: it cannot read
+    // the reply, and the stop (or an ending) must not wait.
+    if (StopRequested() || TerminationRequested() != 0) return;
   }
 }
 
