@@ -38,8 +38,8 @@ struct IdleRun {
   std::vector<Redraw> redraws;  // those within the stretch
 };
 
-// The floor program left running as long, writing as much.
-struct FloorRun {
+// What a process left idle costs: the floor program, or a clock.
+struct IdleCost {
   double cpu_ms_per_minute = 0;
   double wake_ups_per_second = 0;
   double peak_resident_kib = 0;
@@ -57,7 +57,7 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds);
 
 // Runs the floor program `floor` for `idle_seconds` (whole seconds), with
 // `bytes` per redraw, and measures it as MeasureIdle does the clock.
-FloorRun MeasureFloor(const std::string& floor, int idle_seconds, std::size_t bytes);
+IdleCost MeasureFloor(const std::string& floor, int idle_seconds, std::size_t bytes);
 
 // Starts `program`, waits for the complete picture, presses Esc away from
 // any redraw and waits for the end. With `kitty_keyboard`, the terminal

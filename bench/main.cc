@@ -97,14 +97,14 @@ struct Floor {
   std::string failure;  // why there is none
 };
 
-Floor FloorFigures(const Runs<FloorRun>& runs) {
+Floor FloorFigures(const Runs<IdleCost>& runs) {
   Floor floor;
   if (runs.done.empty()) {
     floor.failure = Failure(runs);
     return floor;
   }
   std::vector<double> cpu, wake_ups, peak;
-  for (const FloorRun& run : runs.done) {
+  for (const IdleCost& run : runs.done) {
     cpu.push_back(run.cpu_ms_per_minute);
     wake_ups.push_back(run.wake_ups_per_second);
     peak.push_back(run.peak_resident_kib);
@@ -320,10 +320,10 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%d idle clocks and %d floor programs (%zu bytes a redraw) for %d s...\n",
                kIdleInstances, kIdleInstances, redraw_bytes, kIdleSeconds);
   SideBySide<IdleRun> clocks(kIdleInstances, [&] { return MeasureIdle(program, kIdleSeconds); });
-  SideBySide<FloorRun> floors(
+  SideBySide<IdleCost> floors(
       kIdleInstances, [&] { return MeasureFloor(floor_program, kIdleSeconds, redraw_bytes); });
   const Runs<IdleRun> idle_runs = clocks.Collect();
-  const Runs<FloorRun> floor_runs = floors.Collect();
+  const Runs<IdleCost> floor_runs = floors.Collect();
 
   std::fprintf(stderr, "%d starts and ends, on each kind of terminal...\n", kStartStopRuns);
   Runs<StartStopRun> start_stop_runs;
