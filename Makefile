@@ -2,8 +2,8 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release bench asan fuzz deps install package picture check-package clean \
-	windows windows-test windows-deps
+.PHONY: run test build release posix bench asan fuzz install package picture check-package clean \
+	windows windows-test
 
 run: release
 	./build/release/zendrivo
@@ -12,13 +12,23 @@ release:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# The program built with no GNU or Linux extension in sight: strict
+# POSIX.1-2008, as on macOS and the BSDs.
+posix:
+	cmake --preset posix >/dev/null
+	cmake --build --preset posix -j $(JOBS)
+
 # Measures the release binary, the one `make run` starts.
-bench: release deps
+bench:
+	@sh tools/test-deps.sh bench
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
-	./build/bench/zendrivo_bench ./build/release/zendrivo
+	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
 
-build: deps
+build:
+	@sh tools/test-deps.sh test
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
@@ -31,10 +41,13 @@ install: release
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
 
 # The Debian package, build/release/zendrivo_<version>_<arch>.deb.
-package: release
-	cmake --build --preset release --target package
+package:
+	@sh tools/test-deps.sh package
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target package
 
-# Builds the package, installs it into a scratch root and removes it again.
+# Builds the package, has lintian check it, installs it into a scratch root
+# and removes it again.
 check-package:
 	sh tools/check-package.sh
 
@@ -43,17 +56,20 @@ picture: release
 	cmake --build --preset release --target picture
 
 # The program and every test under AddressSanitizer and UBSan.
-asan: deps
+asan:
+	@sh tools/test-deps.sh test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS (60 by default).
-fuzz: deps
+fuzz:
+	@sh tools/test-deps.sh fuzz
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
 # build/windows/zendrivo.exe, cross-compiled with mingw-w64, and its unit tests.
-windows: windows-deps
+windows:
+	@sh tools/test-deps.sh windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
@@ -62,12 +78,6 @@ windows: windows-deps
 windows-test: windows build
 	ctest --preset windows
 	ctest --test-dir build/dev -L windows --output-on-failure
-
-deps:
-	@sh tools/test-deps.sh
-
-windows-deps:
-	@sh tools/windows-deps.sh
 
 clean:
 	rm -rf build

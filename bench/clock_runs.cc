@@ -1,5 +1,6 @@
 #include "clock_runs.h"
 
+#include <signal.h>
 #include <time.h>
 
 #include <cerrno>
@@ -145,8 +146,38 @@ void AwaitPicture(e2e::TerminalSession& session) {
   throw std::runtime_error(reason.str());
 }
 
+// A stretch of a process left idle, and what it cost.
+struct Stretch {
+  double start_monotonic = 0;
+  double end_monotonic = 0;
+  std::optional<IdleCost> cost;  // none when /proc could not be read
+};
+
+// Leaves `pid` alone for `idle_seconds`, from one whole second to another:
+// midway between redraws, so none is cut in two.
+Stretch MeasureStretch(pid_t pid, int idle_seconds) {
+  const double start = std::floor(Now(CLOCK_REALTIME)) + 1;
+  SleepUntilRealtime(start);
+  Stretch stretch;
+  stretch.start_monotonic = Now(CLOCK_MONOTONIC);
+  const auto first = SampleProcess(pid);
+  SleepUntilRealtime(start + idle_seconds);
+  stretch.end_monotonic = Now(CLOCK_MONOTONIC);
+  const auto last = SampleProcess(pid);
+  if (!first || !last) return stretch;
+  const double per_second = 1 / (stretch.end_monotonic - stretch.start_monotonic);
+  IdleCost cost;
+  cost.cpu_ms_per_minute =
+      static_cast<double>(last->cpu_nanoseconds - first->cpu_nanoseconds) * 1e-6 * 60 * per_second;
+  cost.wake_ups_per_second =
+      static_cast<double>(last->voluntary_switches - first->voluntary_switches) * per_second;
+  cost.peak_resident_kib = static_cast<double>(last->peak_resident_kib);
+  stretch.cost = cost;
+  return stretch;
+}
+
 void EndByEsc(e2e::TerminalSession& session) {
-  session.Send("\x1b");
+  session.PressEsc();
   const auto ending = session.WaitForExit(kDeadline);
   if (!ending) throw std::runtime_error("the clock did not end on Esc");
   if (*ending != e2e::Ending::Exited(0)) {
@@ -162,26 +193,18 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
   Recording recording;
   e2e::TerminalSession session(ClockOptions(program, recording));
   AwaitPicture(session);
-  // The stretch runs from one whole second to another: midway between
-  // redraws, so none is cut in two.
-  const double start = std::floor(Now(CLOCK_REALTIME)) + 1;
-  SleepUntilRealtime(start);
-  const double start_monotonic = Now(CLOCK_MONOTONIC);
-  const auto first = SampleProcess(session.pid());
-  SleepUntilRealtime(start + idle_seconds);
-  const double end_monotonic = Now(CLOCK_MONOTONIC);
-  const auto last = SampleProcess(session.pid());
+  const Stretch stretch = MeasureStretch(session.pid(), idle_seconds);
   EndByEsc(session);
-  if (!first || !last) throw std::runtime_error("cannot read /proc for the clock");
+  if (!stretch.cost) throw std::runtime_error("cannot read /proc for the clock");
+  const double start_monotonic = stretch.start_monotonic;
+  const double end_monotonic = stretch.end_monotonic;
 
   IdleRun run;
   run.seconds = end_monotonic - start_monotonic;
   const double per_second = 1 / run.seconds;
-  run.cpu_ms_per_minute =
-      static_cast<double>(last->cpu_nanoseconds - first->cpu_nanoseconds) * 1e-6 * 60 * per_second;
-  run.wake_ups_per_second =
-      static_cast<double>(last->voluntary_switches - first->voluntary_switches) * per_second;
-  run.peak_resident_kib = static_cast<double>(last->peak_resident_kib);
+  run.cpu_ms_per_minute = stretch.cost->cpu_ms_per_minute;
+  run.wake_ups_per_second = stretch.cost->wake_ups_per_second;
+  run.peak_resident_kib = stretch.cost->peak_resident_kib;
 
   const std::vector<Chunk> chunks = recording.Take();
   const Replayed replayed = Replay(chunks);
@@ -210,10 +233,39 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
   return run;
 }
 
-StartStopRun MeasureStartStop(const std::string& program) {
+IdleCost MeasureFloor(const std::string& floor, int idle_seconds, std::size_t bytes) {
+  e2e::SessionOptions options;
+  options.program = floor;
+  options.arguments = {std::to_string(bytes)};
+  options.columns = kWindowColumns;
+  options.rows = kWindowRows;
+  options.environment.assign(std::begin(kTerminalEnvironment), std::end(kTerminalEnvironment));
+  e2e::TerminalSession session(options);
+  const auto written = [](const e2e::ScreenState& screen) { return screen.RowText(1)[0] != ' '; };
+  if (!session.WaitFor(written, kDeadline)) throw std::runtime_error("the floor wrote nothing");
+  const Stretch stretch = MeasureStretch(session.pid(), idle_seconds);
+  session.Signal(SIGTERM);
+  if (!session.WaitForExit(kDeadline)) throw std::runtime_error("the floor did not end");
+  if (!stretch.cost) throw std::runtime_error("cannot read /proc for the floor");
+  return *stretch.cost;
+}
+
+StartStopRun MeasureStartStop(const std::string& program, bool kitty_keyboard) {
   Recording recording;
-  e2e::TerminalSession session(ClockOptions(program, recording));
+  e2e::SessionOptions options = ClockOptions(program, recording);
+  options.kitty_keyboard = kitty_keyboard;
+  e2e::TerminalSession session(options);
   AwaitPicture(session);
+  if (kitty_keyboard) {
+    // Pushed, and the request after the push answered: from then on the
+    // clock's keys come in the protocol's encoding.
+    const auto pushed = [](const e2e::KeyboardProtocolState& state) {
+      return state.flags == 1 && state.attribute_requests == 2;
+    };
+    if (!session.WaitForProtocol(pushed, kDeadline)) {
+      throw std::runtime_error("the clock never pushed the kitty keyboard protocol");
+    }
+  }
   const double now = Now(CLOCK_REALTIME);
   const double next_redraw = HalfSecondMarkBefore(now) + 1;
   if (next_redraw - now < kEscClearance) SleepUntilRealtime(next_redraw + 0.01);

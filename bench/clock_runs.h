@@ -23,7 +23,7 @@ inline constexpr const char* kTerminalEnvironment[] = {"TERM=xterm-256color",
 // One redraw after the first picture, as the terminal received it.
 struct Redraw {
   std::size_t bytes = 0;
-  std::size_t least_bytes = 0;  // the least possible for the same change
+  std::size_t least_bytes = 0;  // a careful writer's for the same change
   std::size_t full_bytes = 0;   // with all digit rows and the date line written
   double lateness_ms = 0;       // arrival after the half-second mark before it
 };
@@ -38,7 +38,14 @@ struct IdleRun {
   std::vector<Redraw> redraws;  // those within the stretch
 };
 
-// A clock started, shown, and ended by a lone Esc.
+// What a process left idle costs: the floor program, or a clock.
+struct IdleCost {
+  double cpu_ms_per_minute = 0;
+  double wake_ups_per_second = 0;
+  double peak_resident_kib = 0;
+};
+
+// A clock started, shown, and ended by Esc.
 struct StartStopRun {
   double exec_to_picture_ms = 0;  // fork to the chunk that completes the first picture
   double esc_to_exit_ms = 0;      // the Esc written to the terminal to the child reaped
@@ -48,9 +55,15 @@ struct StartStopRun {
 // and measures it. Throws std::runtime_error when the run goes wrong.
 IdleRun MeasureIdle(const std::string& program, int idle_seconds);
 
+// Runs the floor program `floor` for `idle_seconds` (whole seconds), with
+// `bytes` per redraw, and measures it as MeasureIdle does the clock.
+IdleCost MeasureFloor(const std::string& floor, int idle_seconds, std::size_t bytes);
+
 // Starts `program`, waits for the complete picture, presses Esc away from
-// any redraw and waits for the end. Throws std::runtime_error when the run
-// goes wrong.
-StartStopRun MeasureStartStop(const std::string& program);
+// any redraw and waits for the end. With `kitty_keyboard`, the terminal
+// answers as one with the kitty keyboard protocol, and Esc is pressed once
+// the program has pushed it. Throws std::runtime_error when the run goes
+// wrong.
+StartStopRun MeasureStartStop(const std::string& program, bool kitty_keyboard = false);
 
 }  // namespace zendrivo::bench

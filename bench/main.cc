@@ -1,7 +1,8 @@
 // The benchmark: what one second of the clock costs, measured on the built
-// program running on a pseudo-terminal of 80 x 25, printed as one table.
+// program running on a pseudo-terminal of 80 x 25, beside the floor program
+// that does only what an idle clock must, printed as one table.
 //
-//   zendrivo_bench PROGRAM
+//   zendrivo_bench PROGRAM FLOOR
 #include <time.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ using namespace zendrivo::bench;
 constexpr int kIdleInstances = 4;
 constexpr int kIdleSeconds = 12;
 constexpr int kStartStopRuns = 15;
+constexpr int kProbeSeconds = 3;
 
 // Results of repeated runs, and why those that failed did.
 template <typename Run>
@@ -64,14 +66,16 @@ constexpr char kMinuteBytes[] = "bytes per minute";
 constexpr char kLateness[] = "lateness of a redraw after its half-second mark";
 constexpr char kMemory[] = "peak resident memory";
 constexpr char kEsc[] = "lone Esc to exit";
+constexpr char kKittyEsc[] = "Esc to exit, kitty keyboard protocol";
 constexpr char kStart[] = "exec to first picture";
 
-constexpr char kCpuTarget[] = "<= 0.02 % of one core";
+constexpr char kCpuTarget[] = "<= 0.02 % of one core, <= 1.5 x the floor";
 constexpr char kWakeUpsTarget[] = "<= 2 per second";
-constexpr char kRedrawBytesTarget[] = "<= 1.25 x the least possible";
+constexpr char kRedrawBytesTarget[] = "<= 1.25 x a careful writer";
 constexpr char kLatenessTarget[] = "median <= 1 ms, p99 <= 5 ms";
-constexpr char kMemoryTarget[] = "<= 3 MiB";
+constexpr char kMemoryTarget[] = "<= 2 MiB";
 constexpr char kEscTarget[] = "<= 60 ms";
+constexpr char kKittyEscTarget[] = "<= 5 ms";
 constexpr char kStartTarget[] = "<= 5 ms";
 
 template <typename Run>
@@ -85,7 +89,40 @@ std::vector<double> Each(const std::vector<IdleRun>& runs, double IdleRun::*fiel
   return values;
 }
 
-std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
+// The floor's median figures, or nullopt where none was measured.
+struct Floor {
+  std::optional<double> cpu_ms_per_minute;
+  std::optional<double> wake_ups_per_second;
+  std::optional<double> peak_resident_kib;
+  std::string failure;  // why there is none
+};
+
+Floor FloorFigures(const Runs<IdleCost>& runs) {
+  Floor floor;
+  if (runs.done.empty()) {
+    floor.failure = Failure(runs);
+    return floor;
+  }
+  std::vector<double> cpu, wake_ups, peak;
+  for (const IdleCost& run : runs.done) {
+    cpu.push_back(run.cpu_ms_per_minute);
+    wake_ups.push_back(run.wake_ups_per_second);
+    peak.push_back(run.peak_resident_kib);
+  }
+  floor.cpu_ms_per_minute = Median(cpu);
+  floor.wake_ups_per_second = Median(wake_ups);
+  floor.peak_resident_kib = Median(peak);
+  return floor;
+}
+
+std::string BesideFloor(const std::optional<double>& floor, const char* format, double ours) {
+  if (!floor) return "; floor not measured";
+  std::string text = "; floor " + Format(format, *floor);
+  if (*floor > 0) text += ", " + Format("%.2f x", ours / *floor);
+  return text;
+}
+
+std::vector<Row> IdleRows(const Runs<IdleRun>& runs, const Floor& floor) {
   const std::string failure = Failure(runs);
   if (runs.done.empty()) {
     return {Row{kCpu, failure, kCpuTarget, std::nullopt},
@@ -123,11 +160,20 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
   const std::string of_redraws = std::to_string(bytes.size()) + " redraws";
 
   std::vector<Row> rows;
+  const std::optional<bool> cpu_met =
+      floor.cpu_ms_per_minute
+          ? std::optional<bool>(share <= 0.02 && cpu <= 1.5 * *floor.cpu_ms_per_minute)
+          : std::nullopt;
   rows.push_back(Row{kCpu,
                      Format("%.2f ms per minute", cpu) + " = " + Format("%.4f %%", share) +
-                         " of one core (median of " + of_runs + ")",
-                     kCpuTarget, share <= 0.02});
-  rows.push_back(Row{kWakeUps, Format("%.2f per second", wake_ups) + " (median of " + of_runs + ")",
+                         " of one core" +
+                         BesideFloor(floor.cpu_ms_per_minute, "%.2f ms per minute", cpu) +
+                         " (medians of " + of_runs + " each)",
+                     kCpuTarget, cpu_met});
+  rows.push_back(Row{kWakeUps,
+                     Format("%.2f per second", wake_ups) +
+                         BesideFloor(floor.wake_ups_per_second, "%.2f", wake_ups) +
+                         " (medians of " + of_runs + " each)",
                      kWakeUpsTarget, wake_ups <= 2});
   if (bytes.empty()) {
     const std::string none = "failed: no redraw seen";
@@ -137,14 +183,14 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
   } else {
     const double worst_ratio = Maximum(ratio);
     rows.push_back(Row{kRedrawBytes,
-                       Format("%.0f", Median(bytes)) + "; least possible " +
+                       Format("%.0f", Median(bytes)) + "; careful writer " +
                            Format("%.0f", Median(least)) + ", " + Format("%.2f x", Median(ratio)) +
                            " (at most " + Format("%.2f x", worst_ratio) + "); written in full " +
                            Format("%.0f", Median(full)) + " (medians of " + of_redraws + ")",
                        kRedrawBytesTarget, worst_ratio <= 1.25});
     rows.push_back(Row{kMinuteBytes,
                        Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
-                           "; least possible " + Format("%.0f", Median(least_per_minute)) +
+                           "; careful writer " + Format("%.0f", Median(least_per_minute)) +
                            "; written in full " + Format("%.0f", Median(full_per_minute)) +
                            " (median of " + of_runs + ")",
                        "", std::nullopt});
@@ -156,11 +202,24 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs) {
                            Format("%.3f ms", Maximum(lateness)) + " (over " + of_redraws + ")",
                        kLatenessTarget, late_median <= 1 && late_p99 <= 5});
   }
+  std::optional<double> floor_mib;
+  if (floor.peak_resident_kib) floor_mib = *floor.peak_resident_kib / 1024;
   rows.push_back(Row{kMemory,
-                     Format("%.2f MiB", peak_mib) + " (VmHWM, median of " +
-                         std::to_string(runs.done.size()) + " runs)",
-                     kMemoryTarget, peak_mib <= 3});
+                     Format("%.2f MiB", peak_mib) + BesideFloor(floor_mib, "%.2f MiB", peak_mib) +
+                         " (VmHWM, medians of " + std::to_string(runs.done.size()) + " runs)",
+                     kMemoryTarget, peak_mib <= 2});
   return rows;
+}
+
+Row KittyEscRow(const Runs<StartStopRun>& runs) {
+  if (runs.done.empty()) return Row{kKittyEsc, Failure(runs), kKittyEscTarget, std::nullopt};
+  std::vector<double> esc;
+  for (const StartStopRun& run : runs.done) esc.push_back(run.esc_to_exit_ms);
+  return Row{kKittyEsc,
+             Format("%.2f ms", Median(esc)) + " (median of " + std::to_string(esc.size()) +
+                 " runs; " + Format("%.2f", Percentile(esc, 0)) + " to " +
+                 Format("%.2f ms", Maximum(esc)) + ")",
+             kKittyEscTarget, Median(esc) <= 5};
 }
 
 std::vector<Row> StartStopRows(const Runs<StartStopRun>& runs) {
@@ -207,39 +266,77 @@ std::string Today() {
   return text;
 }
 
+// Starts `instances` runs of `measure`, each on a thread of its own.
+template <typename Run>
+class SideBySide {
+ public:
+  SideBySide(int instances, std::function<Run()> measure)
+      : measure_(std::move(measure)), parts_(static_cast<std::size_t>(instances)) {
+    for (auto& part : parts_) {
+      running_.push_back(std::async(std::launch::async, [&] { Record<Run>(part, measure_); }));
+    }
+  }
+  // Waits for all of them and collects what they measured.
+  Runs<Run> Collect() {
+    for (auto& run : running_) run.wait();
+    Runs<Run> all;
+    for (auto& part : parts_) {
+      all.done.insert(all.done.end(), part.done.begin(), part.done.end());
+      all.failures.insert(all.failures.end(), part.failures.begin(), part.failures.end());
+    }
+    return all;
+  }
+
+ private:
+  std::function<Run()> measure_;
+  std::vector<Runs<Run>> parts_;
+  std::vector<std::future<void>> running_;
+};
+
+// The clock's median bytes per redraw, which the floor writes too.
+std::size_t RedrawBytes(const Runs<IdleRun>& runs) {
+  std::vector<double> bytes;
+  for (const IdleRun& run : runs.done) {
+    for (const Redraw& redraw : run.redraws) bytes.push_back(static_cast<double>(redraw.bytes));
+  }
+  return bytes.empty() ? 400 : static_cast<std::size_t>(Median(bytes) + 0.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s PROGRAM FLOOR\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
+  const std::string floor_program = argv[2];
 
-  std::fprintf(stderr, "%d idle clocks for %d s each...\n", kIdleInstances, kIdleSeconds);
-  std::vector<std::future<void>> idle;
-  std::vector<Runs<IdleRun>> idle_parts(kIdleInstances);
-  for (auto& part : idle_parts) {
-    idle.push_back(std::async(std::launch::async, [&] {
-      Record<IdleRun>(part, [&] { return MeasureIdle(program, kIdleSeconds); });
-    }));
-  }
-  for (auto& run : idle) run.wait();
-  Runs<IdleRun> idle_runs;
-  for (auto& part : idle_parts) {
-    idle_runs.done.insert(idle_runs.done.end(), part.done.begin(), part.done.end());
-    idle_runs.failures.insert(idle_runs.failures.end(), part.failures.begin(), part.failures.end());
-  }
+  // The floor writes what a redraw of the clock writes, as a short run
+  // finds it; then clocks and floors run side by side, under the same load.
+  std::fprintf(stderr, "a clock for %d s to see what a redraw writes...\n", kProbeSeconds);
+  const std::size_t redraw_bytes = RedrawBytes(
+      SideBySide<IdleRun>(1, [&] { return MeasureIdle(program, kProbeSeconds); }).Collect());
+  std::fprintf(stderr, "%d idle clocks and %d floor programs (%zu bytes a redraw) for %d s...\n",
+               kIdleInstances, kIdleInstances, redraw_bytes, kIdleSeconds);
+  SideBySide<IdleRun> clocks(kIdleInstances, [&] { return MeasureIdle(program, kIdleSeconds); });
+  SideBySide<IdleCost> floors(
+      kIdleInstances, [&] { return MeasureFloor(floor_program, kIdleSeconds, redraw_bytes); });
+  const Runs<IdleRun> idle_runs = clocks.Collect();
+  const Runs<IdleCost> floor_runs = floors.Collect();
 
-  std::fprintf(stderr, "%d starts and ends...\n", kStartStopRuns);
+  std::fprintf(stderr, "%d starts and ends, on each kind of terminal...\n", kStartStopRuns);
   Runs<StartStopRun> start_stop_runs;
+  Runs<StartStopRun> kitty_runs;
   for (int k = 0; k < kStartStopRuns; ++k) {
     Record<StartStopRun>(start_stop_runs, [&] { return MeasureStartStop(program); });
+    Record<StartStopRun>(kitty_runs, [&] { return MeasureStartStop(program, true); });
   }
 
-  std::vector<Row> rows = IdleRows(idle_runs);
+  std::vector<Row> rows = IdleRows(idle_runs, FloorFigures(floor_runs));
   const std::vector<Row> more = StartStopRows(start_stop_runs);
   rows.insert(rows.end(), more.begin(), more.end());
+  rows.insert(rows.end() - 1, KittyEscRow(kitty_runs));
 
   std::printf("Zendrivo on a pseudo-terminal of 80 x 25, %s\n", Today().c_str());
   std::printf("Machine: %s\n", DescribeMachine().c_str());
@@ -255,6 +352,8 @@ int main(int argc, char** argv) {
                 row.target.c_str(), met);
   }
   PrintFailures("idle runs", kIdleInstances, idle_runs.failures);
+  PrintFailures("floor runs", kIdleInstances, floor_runs.failures);
   PrintFailures("starts and ends", kStartStopRuns, start_stop_runs.failures);
+  PrintFailures("starts and ends with the kitty protocol", kStartStopRuns, kitty_runs.failures);
   return 0;
 }

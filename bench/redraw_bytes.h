@@ -1,12 +1,14 @@
-// What a redraw costs in bytes at the least, and what it would cost written
-// in full: both computed from the two screens a terminal shows, before and
-// after the redraw.
+// What a redraw costs in bytes written by a careful writer, and what it
+// would cost written in full: both computed from the two screens a
+// terminal shows, before and after the redraw.
 //
-// The least possible: one cursor move per run of changed cells (the
-// shorter of an absolute move and a forward move, none where the cursor
-// already stands), the bytes of each changed cell's character, and a colour
-// sequence only where a cell's colours differ from those of the cell
-// written before it (the shortest one that sets them).
+// The careful writer is a model, not a lower bound: one cursor move per
+// run of changed cells (the shorter of an absolute move and a forward move,
+// none where the cursor already stands), the bytes of each changed cell's
+// character, and a colour sequence only where a cell's colours differ from
+// those of the cell written before it (the shortest one that sets them). A
+// writer can beat it, for instance by writing a short run of unchanged
+// cells again where that is cheaper than the move over them.
 //
 // In full: the same encoding applied to every cell of the given rows, one
 // absolute move per row, as a program would send that rewrites them all on

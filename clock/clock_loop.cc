@@ -3,32 +3,26 @@
 #include <algorithm>
 #include <string>
 
-#include "clock/decoration.h"
+#include "clock/drawing.h"
 #include "clock/glyphs.h"
 
 namespace zendrivo::clock {
 
 namespace {
-constexpr int kBlue = 1;
-constexpr int kLightGrey = 7;
 constexpr char kEscKey[] = "\x1b";
 }  // namespace
 
 void RunClock(console::Screen& screen, console::ClockServices& clock, console::KeySource& keyboard,
               console::Display& display) {
   const GlyphTable glyphs = LoadGlyphTable();
-  screen.SetColour(kBlue, kLightGrey);
-  screen.ClearScreen();
-  PaintDecoration(screen);
-  screen.SetColour(kBlue, kLightGrey);
+  PrepareScreen(screen);
 
   std::string shown;
   for (;;) {
     const std::string current = clock.ReadTimeString();
     if (current != shown) {
       shown = current;
-      DrawDigitRows(screen, glyphs, shown);
-      WriteDateLine(screen, clock);
+      DrawTime(screen, glyphs, shown, clock);
       display.Present(screen);
     }
     const std::string key = keyboard.PollKey();

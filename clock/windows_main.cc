@@ -4,8 +4,10 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/clock_loop.h"
+#include "clock/command_line.h"
 #include "console/clock_services.h"
 #include "console/screen.h"
 #include "console/windows/console_keyboard.h"
@@ -28,12 +30,12 @@ HANDLE ConsoleOutput() {
   return output == INVALID_HANDLE_VALUE ? nullptr : output;
 }
 
-// A line on standard error: as characters on a console, which would show
+// Text on a standard handle: as characters on a console, which would show
 // UTF-8 bytes in its own code page, and as UTF-8 anywhere else.
-void ReportError(std::string_view message) {
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+void Print(DWORD which, std::string_view text) {
+  HANDLE error = GetStdHandle(which);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-  const std::string line = std::string(message) + "\n";
+  const std::string line(text);
   DWORD mode = 0;
   DWORD done = 0;
   if (GetConsoleMode(error, &mode)) {
@@ -50,8 +52,19 @@ void ReportError(std::string_view message) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zendrivo;
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const clock::Command command = clock::ParseCommandLine(arguments);
+  switch (command.action) {
+    case clock::CommandAction::kPrintOutput:
+      Print(STD_OUTPUT_HANDLE, command.text);
+      return command.status;
+    case clock::CommandAction::kPrintError:
+      Print(STD_ERROR_HANDLE, command.text);
+      return command.status;
+    case clock::CommandAction::kRun: break;
+  }
   console::InstallControlHandler();
   int status = 0;
   try {
@@ -64,7 +77,7 @@ int main() {
     clock::RunClock(screen, clock, keyboard, window);
     // A console that has gone away is no normal end.
     if (keyboard.Failed()) status = 1;
-    window.Finish(screen);
+    window.Finish();
   } catch (const console::ConsoleClosed&) {
     // Restored on the way out of the block above.
     console::AnswerEndRequest();
@@ -74,7 +87,7 @@ int main() {
     status = 1;
   } catch (const std::exception& error) {
     // The console has been restored on the way out of the block above.
-    ReportError(error.what());
+    Print(STD_ERROR_HANDLE, std::string(error.what()) + "\n");
     status = 1;
   }
   console::RemoveControlHandler();

@@ -10,7 +10,6 @@ add_library(zendrivo_windows STATIC
   console/windows/control_events.cc
   console/windows/key_events.cc
   console/windows/system_time.cc
-  console/windows/window_placement.cc
 )
 target_link_libraries(zendrivo_windows PUBLIC zendrivo_console)
 # Windows 8 and later: GetSystemTimePreciseAsFileTime.
@@ -25,11 +24,10 @@ if(MINGW)
   target_link_options(zendrivo PRIVATE -static)
 endif()
 
-if(NOT ZENDRIVO_TESTS)
+if(NOT BUILD_TESTING)
   return()
 endif()
 
-enable_testing()
 # GoogleTest built from source for this compiler: Debian's copy in
 # /usr/src/googletest (libgtest-dev), or GTEST_SOURCE_DIR.
 find_package(GTest QUIET)
@@ -47,18 +45,23 @@ add_executable(unit_tests
   ${ZENDRIVO_UNIT}/capabilities_test.cc
   ${ZENDRIVO_UNIT}/clock_loop_test.cc
   ${ZENDRIVO_UNIT}/clock_services_test.cc
+  ${ZENDRIVO_UNIT}/command_line_test.cc
   ${ZENDRIVO_UNIT}/console_cells_test.cc
   ${ZENDRIVO_UNIT}/decoration_test.cc
+  ${ZENDRIVO_UNIT}/drawing_test.cc
   ${ZENDRIVO_UNIT}/frame_encoder_test.cc
   ${ZENDRIVO_UNIT}/glyphs_test.cc
   ${ZENDRIVO_UNIT}/key_decoder_test.cc
   ${ZENDRIVO_UNIT}/key_events_test.cc
   ${ZENDRIVO_UNIT}/screen_test.cc
   ${ZENDRIVO_UNIT}/time_strings_test.cc
+  ${ZENDRIVO_UNIT}/window_fit_test.cc
   ${ZENDRIVO_UNIT}/picture.cc
 )
-target_link_libraries(unit_tests PRIVATE zendrivo_clock zendrivo_windows GTest::gtest
-                                         GTest::gtest_main)
+add_subdirectory(tests/support)
+target_link_libraries(unit_tests PRIVATE zendrivo_clock zendrivo_windows zendrivo_clock_picture
+                                         zendrivo_terminal_model GTest::gtest GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE ZENDRIVO_VERSION="${PROJECT_VERSION}")
 if(MINGW)
   target_link_options(unit_tests PRIVATE -static)
   # The C library's names for the two POSIX calls the test clock uses.
@@ -67,6 +70,7 @@ if(MINGW)
   # GCC 12 warns falsely of overlapping copies in std::string assignments
   # when optimising fully.
   target_compile_options(unit_tests PRIVATE -Wno-restrict)
+  target_compile_options(zendrivo_terminal_model PRIVATE -Wno-restrict)
 endif()
 
 # Under wine when cross-compiled: in a prefix of this build's own, made

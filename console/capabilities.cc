@@ -10,7 +10,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool HasNoColours(std::string_view term) {
   return term.empty() || term == "dumb" ||
-         (term.size() > 2 && term.starts_with("vt") && IsDigit(term[2]));
+         (term.size() > 2 && term.starts_with("vt") && IsDigit(term[2])) ||
+         term.ends_with("-mono") || term.ends_with("-m");
 }
 
 // "en_US.UTF-8@euro" has the character set "UTF-8"; a name without a dot
@@ -42,7 +43,7 @@ int Square(int value) { return value * value; }
 
 Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
   Capabilities capabilities;
-  if (HasNoColours(environment.term)) {
+  if (!environment.no_color.empty() || HasNoColours(environment.term)) {
     capabilities.colours = ColourDepth::kNone;
   } else if (environment.colorterm == "truecolor" || environment.colorterm == "24bit") {
     capabilities.colours = ColourDepth::kTrueColour;
@@ -53,12 +54,13 @@ Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
   if (locale.empty()) locale = environment.lc_ctype;
   if (locale.empty()) locale = environment.lang;
   capabilities.utf8 = IsUtf8Locale(locale);
+  capabilities.cursor_addressing = environment.term != "dumb";
   return capabilities;
 }
 
 TerminalEnvironment ProcessEnvironment() {
-  return TerminalEnvironment{Variable("TERM"), Variable("COLORTERM"), Variable("LC_ALL"),
-                             Variable("LC_CTYPE"), Variable("LANG")};
+  return TerminalEnvironment{Variable("TERM"),     Variable("COLORTERM"), Variable("LC_ALL"),
+                             Variable("LC_CTYPE"), Variable("LANG"),      Variable("NO_COLOR")};
 }
 
 int NearestPaletteEntry(Rgb colour) {

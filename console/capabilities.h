@@ -3,13 +3,17 @@
 // environment's strings.
 //
 // Colour depth:
-// - TERM empty, "dumb" or a DEC VT ("vt100", "vt220", ...): no colours.
+// - NO_COLOR set and not empty, or TERM empty, "dumb", a DEC VT ("vt100",
+//   "vt220", ...) or a monochrome variant ("xterm-mono", "linux-m"): no
+//   colours.
 // - otherwise COLORTERM "truecolor" or "24bit": 24-bit colour, so the PC
 //   colours are sent as their exact RGB values;
 // - otherwise a TERM ending in "256color": the 256-colour palette, so each
 //   PC colour becomes its nearest entry of the 6x6x6 cube or the grey ramp
 //   (entries 16-255; 0-15 are whatever the user's theme makes them);
 // - otherwise the 16 ANSI colours.
+//
+// Cursor addressing: every terminal but "dumb", which can only write on.
 //
 // UTF-8: the locale's character set, from the first of LC_ALL, LC_CTYPE and
 // LANG that is set and not empty, as the C library chooses it.
@@ -26,6 +30,7 @@ enum class ColourDepth { kNone, kAnsi16, kPalette256, kTrueColour };
 struct Capabilities {
   ColourDepth colours = ColourDepth::kAnsi16;
   bool utf8 = false;
+  bool cursor_addressing = true;
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 
@@ -36,6 +41,7 @@ struct TerminalEnvironment {
   std::string_view lc_all = {};
   std::string_view lc_ctype = {};
   std::string_view lang = {};
+  std::string_view no_color = {};
 };
 
 Capabilities DetectCapabilities(const TerminalEnvironment& environment);

@@ -42,6 +42,8 @@ class ClockServices {
 
  private:
   LocalTime ReadLocal();
+  // The time string of `now`.
+  std::string RoundedAt(const Instant& now);
 
   TimeSource& source_;
 };

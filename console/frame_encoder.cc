@@ -1,7 +1,10 @@
 #include "console/frame_encoder.h"
 
 #include <charconv>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 namespace zendrivo::console {
 
@@ -48,10 +51,52 @@ void AppendNumber(int value, std::string& out) {
   out.append(digits, end);
 }
 
-void AppendParameter(int value, bool& first, std::string& out) {
-  if (!first) out.push_back(';');
-  first = false;
-  AppendNumber(value, out);
+// The most parameters a control sequence may carry: some terminals ignore
+// a longer one.
+constexpr std::size_t kMaxParameters = 10;
+
+// Writes SGR sequences of whole attributes (a colour's 38;2;r;g;b is never
+// cut), starting a new sequence where the next attribute would make one
+// carry more than kMaxParameters.
+class SgrWriter {
+ public:
+  explicit SgrWriter(std::string& out) : out_(out) {}
+
+  void Add(std::initializer_list<int> attribute) {
+    if (count_ > 0 && count_ + attribute.size() > kMaxParameters) Finish();
+    for (const int value : attribute) {
+      out_ += count_ == 0 ? "\x1b[" : ";";
+      AppendNumber(value, out_);
+      ++count_;
+    }
+  }
+  void Finish() {
+    if (count_ > 0) out_.push_back('m');
+    count_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  std::size_t count_ = 0;
+};
+
+// The parameters that set one colour at the terminal's depth.
+void AppendColour(ColourDepth depth, const std::array<int, 16>& palette_entries, bool foreground,
+                  std::uint8_t pc, SgrWriter& sgr) {
+  switch (depth) {
+    case ColourDepth::kNone: return;
+    case ColourDepth::kAnsi16:
+      sgr.Add({(foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc)});
+      return;
+    case ColourDepth::kPalette256:
+      sgr.Add({foreground ? 38 : 48, 5, palette_entries[pc & 15]});
+      return;
+    case ColourDepth::kTrueColour: {
+      const Rgb rgb = kPcColours[pc & 15];
+      sgr.Add({foreground ? 38 : 48, 2, rgb.red, rgb.green, rgb.blue});
+      return;
+    }
+  }
 }
 
 // Length of the decimal form of a small positive number.
@@ -69,6 +114,14 @@ void FrameEncoder::Forget() {
   row_ = 0;
   column_ = 0;
   pen_known_ = false;
+  pen_reset_ = false;
+}
+
+void FrameEncoder::Park(int row, int column, std::string& out) {
+  if (!pen_reset_) out += "\x1b[0m";
+  pen_known_ = false;
+  pen_reset_ = true;
+  MoveTo(row, column, out);
 }
 
 void FrameEncoder::MoveTo(int row, int column, std::string& out) {
@@ -84,55 +137,44 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
   column_ = column;
 }
 
-void FrameEncoder::AppendColour(bool foreground, std::uint8_t pc, bool& first,
-                                std::string& out) const {
-  switch (capabilities_.colours) {
-    case ColourDepth::kNone: return;
-    case ColourDepth::kAnsi16:
-      AppendParameter((foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc), first, out);
-      return;
-    case ColourDepth::kPalette256:
-      AppendParameter(foreground ? 38 : 48, first, out);
-      AppendParameter(5, first, out);
-      AppendParameter(palette_entries_[pc & 15], first, out);
-      return;
-    case ColourDepth::kTrueColour: {
-      const Rgb rgb = kPcColours[pc & 15];
-      AppendParameter(foreground ? 38 : 48, first, out);
-      AppendParameter(2, first, out);
-      AppendParameter(rgb.red, first, out);
-      AppendParameter(rgb.green, first, out);
-      AppendParameter(rgb.blue, first, out);
-      return;
-    }
-  }
-}
-
 void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (pen_known_ && pen == pen_) return;
-  // A VT100 knows no SGR 25 or 27: without colours, an attribute is turned
-  // off by a reset, at the cost of a byte at most.
+  SgrWriter sgr(out);
+  // From the terminal's own attributes every colour and attribute is set;
+  // a VT100 knows no SGR 25 or 27, so without colours an attribute is
+  // turned off by a reset, at the cost of a byte at most.
   const bool turns_off = (pen_.blink && !pen.blink) || (pen_.reverse && !pen.reverse);
-  const bool reset = !pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off);
-  out += "\x1b[";
-  bool first = true;
-  if (reset) AppendParameter(0, first, out);
-  if (reset || pen.foreground != pen_.foreground) AppendColour(true, pen.foreground, first, out);
-  if (reset || pen.background != pen_.background) AppendColour(false, pen.background, first, out);
-  if (reset ? pen.blink : pen.blink != pen_.blink) AppendParameter(pen.blink ? 5 : 25, first, out);
-  if (reset ? pen.reverse : pen.reverse != pen_.reverse) {
-    AppendParameter(pen.reverse ? 7 : 27, first, out);
+  const bool reset =
+      !pen_reset_ && (!pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off));
+  const bool from_scratch = reset || pen_reset_;
+  if (reset) sgr.Add({0});
+  if (from_scratch || pen.foreground != pen_.foreground) {
+    AppendColour(capabilities_.colours, palette_entries_, true, pen.foreground, sgr);
   }
-  out.push_back('m');
+  if (from_scratch || pen.background != pen_.background) {
+    AppendColour(capabilities_.colours, palette_entries_, false, pen.background, sgr);
+  }
+  if (from_scratch ? pen.blink : pen.blink != pen_.blink) sgr.Add({pen.blink ? 5 : 25});
+  if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse) sgr.Add({pen.reverse ? 7 : 27});
+  sgr.Finish();
   pen_ = pen;
   pen_known_ = true;
+  pen_reset_ = false;
 }
 
 void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement& placement,
                           std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
-    const int window_row = placement.top + row;
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    if (window_row == 0) continue;
     const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
+    // Most rows stay as they were: one comparison of the whole row skips
+    // them. Cells compare equal exactly when their bytes do.
+    static_assert(std::has_unique_object_representations_v<Cell>);
+    if (shown != nullptr && std::memcmp(shown->data() + row_start, next.data() + row_start,
+                                        kColumns * sizeof(Cell)) == 0) {
+      continue;
+    }
     for (int column = 1; column <= kColumns; ++column) {
       const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
       if (shown != nullptr && (*shown)[index] == next[index]) continue;

@@ -5,8 +5,10 @@
 // changed cell is not where the last write left it, by the shortest of a
 // forward move, a rewrite of a short gap and an absolute move. A colour
 // sequence is sent only where the colours differ from the cell written
-// before, and the first one resets everything, so the picture never depends
-// on the terminal's default colours.
+// before, and the first one starts from a reset, so the picture never
+// depends on the terminal's default colours. No sequence carries more than
+// 10 parameters, the most some terminals take: a longer colour change is
+// sent as two.
 //
 // Characters: a full block is sent as a space whose background is the
 // block's colour: seamless in every font, and plain ASCII. A blinking block
@@ -28,15 +30,9 @@
 
 #include "console/capabilities.h"
 #include "console/screen.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
-
-// Where the 80 x 25 picture stands in the terminal window.
-struct Placement {
-  int top = 0;             // rows above the picture
-  int left = 0;            // columns left of the picture
-  int columns = kColumns;  // the window's width
-};
 
 // The attributes of one terminal cell as the encoder sends them.
 struct Pen {
@@ -52,17 +48,20 @@ class FrameEncoder {
   explicit FrameEncoder(Capabilities capabilities);
 
   // Appends to `out` the bytes that turn the terminal from showing `shown`
-  // into showing `next`; with `shown` null, every cell is written.
+  // into showing `next`; with `shown` null, every cell is written. Rows
+  // the placement leaves out are not written.
   void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
   // Appends an absolute move to a window row and column (from 1).
   void MoveTo(int row, int column, std::string& out);
+  // Appends what leaves the terminal as the program's exit leaves it:
+  // colours and attributes reset, the cursor at `row`, `column`.
+  void Park(int row, int column, std::string& out);
   // Forgets where the cursor is and which colours are set, as after
   // anything else has written to the terminal.
   void Forget();
 
  private:
   void SetPen(const Pen& pen, std::string& out);
-  void AppendColour(bool foreground, std::uint8_t pc, bool& first, std::string& out) const;
 
   Capabilities capabilities_;
   std::array<int, 16> palette_entries_{};  // of the PC colours, for the 256-colour palette
@@ -70,6 +69,7 @@ class FrameEncoder {
   int column_ = 0;
   Pen pen_;
   bool pen_known_ = false;
+  bool pen_reset_ = false;  // known to be the terminal's own, after SGR 0
 };
 
 }  // namespace zendrivo::console

@@ -1,5 +1,6 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zendrivo::console {
@@ -80,6 +81,51 @@ std::size_t Utf8Length(unsigned char lead) {
 
 bool IsContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
 
+void AppendUtf8(long code, std::string& out) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xc0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xe0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  } else {
+    out.push_back(static_cast<char>(0xf0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  }
+}
+
+// The key text of the kitty protocol's CSI code ; modifiers u, empty where
+// the key has none. `modifiers` is the protocol's bit set, without its
+// offset of one.
+std::string ProtocolKey(long code, long modifiers) {
+  constexpr long kShift = 1, kAlt = 2, kCtrl = 4, kCapsLock = 64, kNumLock = 128;
+  const long held = modifiers & ~(kCapsLock | kNumLock);
+  if (held == 0 || held == kShift) {
+    if (code == 27 || code == 13 || code == 9 || code == 127) {
+      return std::string(1, static_cast<char>(code));
+    }
+    const bool text = code >= 0x20 && code <= 0x10ffff && code != 0x7f &&
+                      !(code >= 0xd800 && code <= 0xdfff) && !(code >= 0xe000 && code <= 0xf8ff);
+    std::string key;
+    if (text) AppendUtf8(code, key);
+    return key;
+  }
+  if (held == kCtrl || held == (kCtrl | kShift)) {
+    if (code >= 'a' && code <= 'z') return std::string(1, static_cast<char>(code & 0x1f));
+    return {};
+  }
+  if (held == kAlt && code < 0x80) {
+    const int alt = AltScanCode(static_cast<unsigned char>(code));
+    if (alt != 0) return ScanKey(alt);
+  }
+  return {};
+}
+
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, Millis now) {
@@ -98,16 +144,23 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
       if (bytes_.front().value == kEsc && bytes_.size() == 1) {
         key.assign(1, static_cast<char>(kEsc));
         parse = Parse::kKey;
+        length = 1;
+      } else if (bytes_.front().value == kEsc && bytes_[1].value == kEsc) {
+        // ESC ESC and no reply behind them: the second is decided alone.
+        parse = Parse::kDropped;
+        length = 1;
       } else if (bytes_.front().value == kEsc && bytes_.size() == 2 &&
                  AltScanCode(bytes_[1].value) != 0) {
         key = ScanKey(AltScanCode(bytes_[1].value));
         parse = Parse::kKey;
+        length = 2;
       } else {
         parse = Parse::kDropped;
+        length = bytes_.size();
       }
-      length = bytes_.size();
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
+    if (parse == Parse::kFlagsReply || parse == Parse::kAttributesReply) OnReply(parse);
     if (parse == Parse::kKey) return key;
   }
   return std::nullopt;
@@ -118,7 +171,46 @@ std::optional<Millis> KeyDecoder::Deadline() const {
   std::string key;
   std::size_t length = 0;
   if (ParseFront(key, length) != Parse::kIncomplete) return std::nullopt;
+  // Under the protocol an escape sequence is only ever ended by its bytes.
+  if (escape_codes_only_ && bytes_.front().value == kEsc) return std::nullopt;
   return bytes_.back().arrival + kEscTimeout;
+}
+
+bool KeyDecoder::KeyReady() const {
+  if (bytes_.empty()) return false;
+  std::string key;
+  std::size_t length = 0;
+  return ParseFront(key, length) != Parse::kIncomplete;
+}
+
+void KeyDecoder::QueriedProtocol() {
+  query_reply_ = ++attributes_asked_;
+  flags_seen_ = false;
+}
+
+void KeyDecoder::PushedProtocol() { push_reply_ = ++attributes_asked_; }
+
+void KeyDecoder::PoppedProtocol() {
+  push_reply_ = 0;
+  escape_codes_only_ = false;
+}
+
+void KeyDecoder::OnReply(Parse reply) {
+  if (reply == Parse::kFlagsReply) {
+    if (query_reply_ != 0) flags_seen_ = true;
+    return;
+  }
+  // A reply nobody asked for counts for nothing.
+  if (attributes_seen_ == attributes_asked_) return;
+  ++attributes_seen_;
+  if (attributes_seen_ == query_reply_) {
+    supported_ = flags_seen_;
+    query_reply_ = 0;
+  }
+  if (attributes_seen_ == push_reply_) {
+    escape_codes_only_ = true;
+    push_reply_ = 0;
+  }
 }
 
 bool KeyDecoder::FollowsClosely(std::size_t index) const {
@@ -136,7 +228,7 @@ KeyDecoder::Parse KeyDecoder::ParseFront(std::string& key, std::size_t& length) 
 
 KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length) const {
   if (bytes_.size() < 2) return Parse::kIncomplete;
-  if (!FollowsClosely(1)) {
+  if (!escape_codes_only_ && !FollowsClosely(1)) {
     // The ESC stood alone long enough before the next byte came.
     key.assign(1, static_cast<char>(kEsc));
     length = 1;
@@ -144,9 +236,15 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
   }
   const unsigned char second = bytes_[1].value;
   if (second == kEsc) {
-    // ESC ESC: the first is at most an Alt prefix of the second; the second
-    // is decided on its own.
+    // ESC ESC: the first is at most an Alt prefix of the second, unless the
+    // second begins a reply (CSI ?), which no key is: then the first stood
+    // alone. The second is decided on its own.
+    if (bytes_.size() < 4) return Parse::kIncomplete;
     length = 1;
+    if (!escape_codes_only_ && bytes_[2].value == '[' && bytes_[3].value == '?') {
+      key.assign(1, static_cast<char>(kEsc));
+      return Parse::kKey;
+    }
     return Parse::kDropped;
   }
   if (second != '[' && second != 'O') {
@@ -156,14 +254,26 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
     key = ScanKey(alt);
     return Parse::kKey;
   }
+  return ParseSequence(key, length);
+}
 
-  // CSI: ESC [ parameters intermediates final; SS3: ESC O final. The linux
-  // console's F1-F5 are ESC [ [ A-E.
-  std::size_t i = 2;
-  int first_number = 0;
-  bool in_first_number = true;
-  const bool linux_function = second == '[' && bytes_.size() > 2 && bytes_[2].value == '[';
-  if (linux_function) i = 3;
+KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& length) const {
+  // CSI: ESC [ marker? parameters intermediates final; SS3: ESC O final.
+  // The linux console's F1-F5 are ESC [ [ A-E.
+  const bool ss3 = bytes_[1].value == 'O';
+  const bool linux_function = !ss3 && bytes_.size() > 2 && bytes_[2].value == '[';
+  std::size_t i = linux_function ? 3 : 2;
+  unsigned char marker = 0;
+  if (!ss3 && !linux_function && i < bytes_.size() && bytes_[i].value >= 0x3c &&
+      bytes_[i].value <= 0x3f) {
+    marker = bytes_[i++].value;
+  }
+  // The first number of each of the first two parameters (sub-parameters
+  // after ':' are skipped); -1 where a parameter is empty.
+  std::array<long, 2> numbers = {-1, -1};
+  std::size_t parameter = 0;
+  bool in_subparameter = false;
+  bool plain = true;  // digits and separators only, so far
   for (; i < bytes_.size() && i < kLongestSequence; ++i) {
     const unsigned char c = bytes_[i].value;
     if (c == kEsc || c < 0x20 || c > 0x7e) {
@@ -171,13 +281,19 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
       length = i;
       return Parse::kDropped;
     }
-    if (linux_function || second == 'O' || (c >= 0x40 && c <= 0x7e)) {
+    if (linux_function || ss3 || (c >= 0x40 && c <= 0x7e)) {
       length = i + 1;
+      if (marker == '?' && plain && c == 'u') return Parse::kFlagsReply;
+      if (marker == '?' && plain && c == 'c') return Parse::kAttributesReply;
+      if (marker != 0 || !plain) return Parse::kDropped;
       int scan = 0;
       if (linux_function) {
         scan = (c >= 'A' && c <= 'E') ? 59 + (c - 'A') : 0;
       } else if (c == '~') {
-        scan = TildeScanCode(first_number);
+        scan = numbers[0] > 999 ? 0 : TildeScanCode(static_cast<int>(numbers[0]));
+      } else if (c == 'u' && !ss3) {
+        key = ProtocolKey(numbers[0], numbers[1] > 0 ? numbers[1] - 1 : 0);
+        return key.empty() ? Parse::kDropped : Parse::kKey;
       } else {
         scan = LetterScanCode(c);
       }
@@ -185,11 +301,19 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
       key = ScanKey(scan);
       return Parse::kKey;
     }
-    if (c >= '0' && c <= '9' && in_first_number) {
-      first_number = first_number * 10 + (c - '0');
-      if (first_number > 999) in_first_number = false;
+    if (c >= '0' && c <= '9') {
+      if (!in_subparameter && parameter < numbers.size()) {
+        long& number = numbers[parameter];
+        // Saturated: no key has a code this large.
+        number = number < 0 ? c - '0' : std::min(number * 10 + (c - '0'), 9'999'999L);
+      }
+    } else if (c == ';') {
+      ++parameter;
+      in_subparameter = false;
+    } else if (c == ':') {
+      in_subparameter = true;
     } else {
-      in_first_number = false;
+      plain = false;
     }
   }
   if (i >= kLongestSequence) {

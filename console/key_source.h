@@ -11,10 +11,11 @@ class KeySource {
  public:
   virtual ~KeySource() = default;
   // Removes and returns one key text, or the empty text when none waits.
-  // Never waits.
+  // Never waits. Throws TerminalGone (console/terminal_errors.h) once the
+  // terminal it reads has gone away.
   virtual std::string PollKey() = 0;
-  // True once the input has ended: end of a redirected input, or a terminal
-  // that has gone away. Nothing more will come.
+  // True once a redirected input has come to its end. Nothing more will
+  // come.
   virtual bool Ended() const = 0;
   // How soon PollKey may have a key without any new input: zero when input
   // is already buffered, the rest of the Esc timeout while an escape

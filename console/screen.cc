@@ -38,10 +38,17 @@ void Screen::WriteText(std::string_view text) {
   if (text.empty()) return;
   const auto room = static_cast<std::size_t>(kColumns + 1 - column_);
   if (text.size() > room && column_ != 1) LineEnd();
-  for (const char c : text) {
+  // Row by row through plain pointers, so that a cell costs little even in
+  // an unoptimised build.
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next != end) {
     if (column_ > kColumns) LineEnd();
-    CellAt(row_, column_) = Cell{static_cast<unsigned char>(c), attribute_};
-    ++column_;
+    const std::ptrdiff_t left_in_row = kColumns + 1 - column_;
+    const char* const stop = end - next > left_in_row ? next + left_in_row : end;
+    Cell* cell = &CellAt(row_, column_);
+    column_ += static_cast<int>(stop - next);
+    while (next != stop) *cell++ = Cell{static_cast<unsigned char>(*next++), attribute_};
   }
 }
 

@@ -27,13 +27,15 @@ LocalTime FromCalendar(const std::tm& parts) {
                    0};
 }
 
-std::string RoundedTimeString(const LocalTime& time) {
+std::string RoundedTimeString(const LocalTime& time, bool leap_second_next) {
   int hour = time.hour;
   int minute = time.minute;
   int second = time.second;
+  // The minute's last second: 60 in a minute with a leap second.
+  const int last = time.second == 60 || leap_second_next ? 60 : 59;
   if (time.nanosecond / 10'000'000 >= 50) ++second;
-  if (second >= 60) {
-    second -= 60;
+  if (second > last) {
+    second = 0;
     ++minute;
   }
   if (minute >= 60) {

@@ -24,7 +24,11 @@ LocalTime FromCalendar(const std::tm& parts);
 // "hh:mm:ss", rounded to the nearest second from the hundredths: the text
 // steps at the half-second mark, and reads 24:00:00 from 23:59:59.50 until
 // midnight (the hour is not wrapped, the date not touched).
-std::string RoundedTimeString(const LocalTime& time);
+//
+// A leap second is named as it is, 23:59:60, from its half-second mark
+// before it (which only `leap_second_next`, that the next second is one,
+// can tell) to the one within it, so that the text never steps back.
+std::string RoundedTimeString(const LocalTime& time, bool leap_second_next = false);
 
 // "mm-dd-yyyy"; the year is given by its last four digits.
 std::string DateString(const LocalTime& time);

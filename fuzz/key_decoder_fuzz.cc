@@ -7,8 +7,9 @@
 // that gap in milliseconds; the bytes themselves follow.
 //
 // Checked: every key is non-empty and at most four bytes long; a key Esc
-// is only ever an ESC byte after which nothing came within the timeout,
-// and every such ESC does become Esc; after asking for all keys, what stays
+// is only ever an ESC byte after which nothing came within the timeout (or
+// only a terminal's reply), or the kitty protocol's CSI 27 u, and every
+// lone ESC does become Esc; after asking for all keys, what stays
 // buffered is one incomplete sequence with a deadline still to come; and
 // after a long quiet time nothing is left undecided.
 #include <algorithm>
@@ -89,15 +90,33 @@ class Checker {
   // nothing followed within the timeout as far as the decoder could know.
   void CheckEsc(Millis now) {
     const std::size_t index = consumed_ - 1;
+    if (bytes_[index] == 'u' && EndsProtocolEsc(index)) return;
     if (bytes_[index] != kEsc) Fail("Esc from a byte other than ESC");
     if (index + 1 < bytes_.size()) {
-      if (arrivals_[index + 1] - arrivals_[index] <= kEscTimeout) {
+      if (arrivals_[index + 1] - arrivals_[index] <= kEscTimeout && !ReplyAt(index + 1)) {
         Fail("Esc though a byte followed");
       }
     } else if (now - arrivals_[index] < kEscTimeout) {
       Fail("Esc before its timeout");
     }
     escs_.insert(index);
+  }
+
+  // Whether the bytes up to `end` are the kitty protocol's Esc, CSI 27 u,
+  // with nothing but parameters between.
+  bool EndsProtocolEsc(std::size_t end) const {
+    std::size_t start = end;
+    while (start > 0 && bytes_[start] != kEsc) --start;
+    const std::string sequence(bytes_.begin() + static_cast<std::ptrdiff_t>(start),
+                               bytes_.begin() + static_cast<std::ptrdiff_t>(end) + 1);
+    return sequence.starts_with("\x1b[27") &&
+           sequence.find_first_not_of("0123456789;:", 4) == sequence.size() - 1;
+  }
+
+  // Whether a terminal's reply, CSI ?, begins at `index`.
+  bool ReplyAt(std::size_t index) const {
+    return index + 2 < bytes_.size() && bytes_[index] == kEsc && bytes_[index + 1] == '[' &&
+           bytes_[index + 2] == '?';
   }
 
   KeyDecoder decoder_;

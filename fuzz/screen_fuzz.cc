@@ -11,10 +11,10 @@
 // with the message "Unzulässiger Funktionsaufruf", and leaves the screen as
 // it was; the cursor stays within rows 1-25 and columns 1-81; the last
 // character of a text stands left of the cursor; only writes on row 25
-// change row 25. A presented picture, replayed through a small model of
-// the terminal, shows every cell's character and colours, and the bytes
-// hold nothing but printable ASCII and the cursor and colour sequences,
-// and write nothing outside the picture.
+// change row 25. A presented picture, replayed through the tests' model of
+// a terminal, shows every cell's character and colours, and the bytes hold
+// nothing but printable ASCII and the cursor and colour sequences, and
+// write nothing outside the picture.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -24,23 +24,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/frame_encoder.h"
 #include "console/screen.h"
+#include "console/window_fit.h"
+#include "terminal_model.h"
 
 namespace {
 
 using zendrivo::console::Capabilities;
 using zendrivo::console::Cell;
 using zendrivo::console::Cells;
+using zendrivo::console::FitWindow;
 using zendrivo::console::FrameEncoder;
 using zendrivo::console::kColumns;
-using zendrivo::console::kFullBlock;
+using zendrivo::console::kFewestRows;
 using zendrivo::console::kRows;
 using zendrivo::console::Placement;
 using zendrivo::console::RefusedCall;
 using zendrivo::console::Screen;
+using zendrivo::testing::Differences;
+using zendrivo::testing::TerminalModel;
 
 void Fail(const char* what) {
   std::fprintf(stderr, "screen: %s\n", what);
@@ -78,144 +82,20 @@ class Input {
   std::size_t at_ = 0;
 };
 
-// What one cell of the window shows: a character in ANSI SGR colours
-// (-1 the default), and whether anything was ever written there.
-struct Shown {
-  char character = ' ';
-  int foreground = -1;
-  int background = -1;
-  bool blink = false;
-  bool written = false;
-};
-
 // The checking code is left out of the coverage feedback: only paths
 // through the code under test should count as new.
 #define ZENDRIVO_NOT_COVERED __attribute__((no_sanitize("coverage")))
 
-// A terminal with autowrap off that knows only what the encoder may send:
-// printable ASCII, CUP, CUF and SGR.
-class MiniTerminal {
- public:
-  MiniTerminal(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns)) {}
-
-  ZENDRIVO_NOT_COVERED void Feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const auto c = static_cast<unsigned char>(bytes[i]);
-      if (c != 0x1b) {
-        Require(c >= 0x20 && c <= 0x7e, "a byte other than printable ASCII or ESC");
-        At(row_, column_) = Shown{static_cast<char>(c), foreground_, background_, blink_, true};
-        if (column_ < columns_) ++column_;
-        continue;
-      }
-      Require(i + 1 < bytes.size() && bytes[i + 1] == '[', "ESC without [");
-      std::vector<int> numbers;
-      int number = -1;
-      std::size_t end = i + 2;
-      for (; end < bytes.size(); ++end) {
-        const char p = bytes[end];
-        if (p >= '0' && p <= '9') {
-          number = (number < 0 ? 0 : number * 10) + (p - '0');
-          Require(number < 10'000, "a huge parameter");
-        } else if (p == ';') {
-          numbers.push_back(number);
-          number = -1;
-        } else {
-          break;
-        }
-      }
-      Require(end < bytes.size(), "a sequence cut short");
-      numbers.push_back(number);
-      Apply(bytes[end], numbers);
-      i = end;
-    }
+ZENDRIVO_NOT_COVERED void ExpectShows(const TerminalModel& terminal, const Cells& cells,
+                                      const Placement& placement) {
+  if (!terminal.fault().empty()) {
+    std::fprintf(stderr, "screen: the terminal was sent %s\n", terminal.fault().c_str());
+    std::abort();
   }
-
-  const Shown& At(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-
- private:
-  Shown& At(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-
-  ZENDRIVO_NOT_COVERED void Apply(char final, const std::vector<int>& numbers) {
-    const auto arg = [&](std::size_t k) {
-      return k < numbers.size() && numbers[k] > 0 ? numbers[k] : 1;
-    };
-    switch (final) {
-      case 'H':
-        Require(numbers.size() <= 2, "CUP with too many parameters");
-        row_ = arg(0);
-        column_ = arg(1);
-        Require(row_ <= rows_ && column_ <= columns_, "CUP outside the window");
-        break;
-      case 'C':
-        Require(numbers.size() == 1, "CUF with several parameters");
-        Require(column_ + arg(0) <= columns_, "CUF beyond the window");
-        column_ += arg(0);
-        break;
-      case 'm':
-        for (const int n : numbers) {
-          if (n <= 0) {
-            foreground_ = background_ = -1;
-            blink_ = false;
-          } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
-            foreground_ = n;
-          } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
-            background_ = n;
-          } else if (n == 5 || n == 25) {
-            blink_ = n == 5;
-          } else {
-            Fail("unknown SGR parameter");
-          }
-        }
-        break;
-      default: Fail("unknown sequence");
-    }
-  }
-
-  int rows_;
-  int columns_;
-  std::vector<Shown> cells_;
-  int row_ = 1;
-  int column_ = 1;
-  int foreground_ = -1;
-  int background_ = -1;
-  bool blink_ = false;
-};
-
-int Sgr(int pc, int normal, int bright) {
-  const int ansi = ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-  return ((pc & 8) != 0 ? bright : normal) + ansi;
-}
-
-ZENDRIVO_NOT_COVERED void ExpectShows(const MiniTerminal& terminal, const Cells& cells,
-                                      const Placement& placement, int window_rows) {
-  for (int row = 1; row <= window_rows; ++row) {
-    for (int column = 1; column <= placement.columns; ++column) {
-      const Shown& shown = terminal.At(row, column);
-      const int picture_row = row - placement.top;
-      const int picture_column = column - placement.left;
-      if (picture_row < 1 || picture_row > kRows || picture_column < 1 ||
-          picture_column > kColumns) {
-        Require(!shown.written, "a write outside the picture");
-        continue;
-      }
-      const Cell cell =
-          cells[static_cast<std::size_t>((picture_row - 1) * kColumns + picture_column - 1)];
-      const int foreground = cell.attribute & 0x0f;
-      const bool block = cell.character == kFullBlock;
-      const int background = block ? foreground : (cell.attribute >> 4) & 0x07;
-      const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
-      const char character = block ? ' ' : printable ? static_cast<char>(cell.character) : '?';
-      Require(shown.written, "a cell never written");
-      Require(shown.character == character, "wrong character shown");
-      Require(shown.foreground == Sgr(foreground, 30, 90), "wrong foreground shown");
-      Require(shown.background == Sgr(background, 40, 100), "wrong background shown");
-      Require(shown.blink == ((cell.attribute & 0x80) != 0), "wrong blink shown");
-    }
+  const std::string differences = Differences(terminal, cells, placement);
+  if (!differences.empty()) {
+    std::fprintf(stderr, "screen: the window does not show the picture:\n%s", differences.c_str());
+    std::abort();
   }
 }
 
@@ -247,15 +127,14 @@ constexpr int kMostPresents = 8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
-  Placement placement;
-  placement.top = input.Byte() % 4;
-  placement.left = input.Byte() % 4;
-  placement.columns = kColumns + placement.left + placement.left % 3;
-  const int window_rows = placement.top + kRows + 1;
+  // Windows of 20 to 29 rows: fitted, exact and centred placements.
+  const int window_rows = kFewestRows + input.Byte() % 10;
+  const Placement placement = FitWindow(window_rows, kColumns + input.Byte() % 7).placement;
 
   Screen screen;
-  FrameEncoder encoder{Capabilities{}};  // the 16 ANSI colours the model knows
-  MiniTerminal terminal(window_rows, placement.columns);
+  const Capabilities capabilities{};
+  FrameEncoder encoder{capabilities};
+  TerminalModel terminal(window_rows, placement.columns, capabilities);
   std::optional<Cells> shown;
   int presents = 0;
 
@@ -302,18 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           encoder.Encode(shown ? &*shown : nullptr, screen.cells(), placement, out);
           terminal.Feed(out);
           shown = screen.cells();
-          ExpectShows(terminal, *shown, placement, window_rows);
+          ExpectShows(terminal, *shown, placement);
           break;
         }
         default: {
           // A repaint from scratch, as after a resize or a stop.
           std::string out;
           encoder.Forget();
-          terminal = MiniTerminal(window_rows, placement.columns);
+          terminal = TerminalModel(window_rows, placement.columns, capabilities);
           encoder.Encode(nullptr, screen.cells(), placement, out);
           terminal.Feed(out);
           shown = screen.cells();
-          ExpectShows(terminal, *shown, placement, window_rows);
+          ExpectShows(terminal, *shown, placement);
           break;
         }
       }

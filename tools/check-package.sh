@@ -1,7 +1,9 @@
 #!/bin/sh
-# Builds the Debian package, installs it into a scratch root, checks that
-# its files are there, the manual page formats and the program draws its
-# picture, then removes it and checks that nothing is left behind.
+# Builds the Debian package, has lintian check it (any error or warning
+# fails), installs it into a scratch root, checks that its files are there,
+# the manual page formats and the program draws its picture, then removes it
+# and checks that nothing is left behind. Installs what it needs when run
+# as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -10,13 +12,17 @@ fail() {
   exit 1
 }
 
-sh tools/test-deps.sh
+sh tools/test-deps.sh package
 rm -f build/release/zendrivo_*.deb
 make package >/dev/null
 set -- build/release/zendrivo_*.deb
 if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "no package was built"; fi
 deb=$1
 echo "Checking $deb"
+
+# Lintian says so when run as root, which CI is: that note is no finding.
+findings=$(lintian --fail-on error,warning "$deb" 2>&1) ||
+  fail "lintian: $(printf '%s\n' "$findings" | grep -v 'running with root privileges')"
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = zendrivo ] || fail "package name"
@@ -59,6 +65,9 @@ binary=$root/usr/bin/zendrivo
 manual=$root/usr/share/man/man1/zendrivo.1.gz
 [ -x "$binary" ] || fail "usr/bin/zendrivo missing"
 [ -f "$manual" ] || fail "usr/share/man/man1/zendrivo.1.gz missing"
+for document in changelog.gz copyright; do
+  [ -f "$root/usr/share/doc/zendrivo/$document" ] || fail "usr/share/doc/zendrivo/$document missing"
+done
 [ "$(dpkg-query --admindir="$admin" --show --showformat='${Status}' zendrivo)" = \
   "install ok installed" ] || fail "not registered as installed"
 

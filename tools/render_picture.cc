@@ -1,23 +1,21 @@
 // Renders the clock's 80 x 25 picture at a fixed time as an SVG image:
 //   zendrivo_picture FILE
 //
-// The picture is the real one: the clock runs its start-up and first pass
-// on a time source that stands still, and the cells it presents are drawn
-// as they look on the PC text screen, in the PC colours, a 9 x 16 cell for
-// each character. Blinking is drawn in its visible phase.
+// The picture is the real one: the clock's own drawing steps of start-up
+// and of a pass, on a time source that stands still, and the cells they
+// fill are drawn as they look on the PC text screen, in the PC colours, a
+// 9 x 16 cell for each character. Blinking is drawn in its visible phase.
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 
-#include "clock/clock_loop.h"
+#include "clock/drawing.h"
+#include "clock/glyphs.h"
 #include "console/capabilities.h"
 #include "console/clock_services.h"
-#include "console/display.h"
-#include "console/key_source.h"
 #include "console/screen.h"
+#include "fake_clock.h"
 
 namespace {
 
@@ -27,44 +25,6 @@ constexpr int kCellWidth = 9;
 constexpr int kCellHeight = 16;
 constexpr int kBaseline = 12;  // from the top of a cell
 constexpr int kFontSize = 15;
-
-// 10:28:47 on 7 March 2026, in UTC whatever the machine's time zone.
-class FixedTimeSource final : public console::TimeSource {
- public:
-  console::Instant Now() override {
-    std::tm parts{};
-    parts.tm_year = 2026 - 1900;
-    parts.tm_mon = 2;
-    parts.tm_mday = 7;
-    parts.tm_hour = 10;
-    parts.tm_min = 28;
-    parts.tm_sec = 47;
-    return console::Instant{static_cast<std::int64_t>(timegm(&parts)), 0};
-  }
-  console::LocalTime ToLocal(std::int64_t seconds) override {
-    const auto when = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    gmtime_r(&when, &parts);
-    return console::FromCalendar(parts);
-  }
-};
-
-// Esc at the first poll, so the clock ends after its first picture.
-class EscKey final : public console::KeySource {
- public:
-  std::string PollKey() override { return "\x1b"; }
-  bool Ended() const override { return false; }
-  std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override {
-    return std::nullopt;
-  }
-};
-
-class Capture final : public console::Display {
- public:
-  void Present(const console::Screen& screen) override { cells = screen.cells(); }
-  void Wait(std::chrono::nanoseconds) override {}
-  console::Cells cells{};
-};
 
 const console::Cell& At(const console::Cells& cells, int row, int column) {
   return cells[static_cast<std::size_t>(row * console::kColumns + column)];
@@ -153,15 +113,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: zendrivo_picture FILE\n";
     return 2;
   }
-  FixedTimeSource time_source;
+  // In UTC, whatever the machine's time zone.
+  testing::FakeTimeSource time_source(2026, 3, 7, 10, 28, 47);
   console::ClockServices clock(time_source);
   console::Screen screen;
-  EscKey keyboard;
-  Capture display;
-  clock::RunClock(screen, clock, keyboard, display);
+  clock::PrepareScreen(screen);
+  clock::DrawTime(screen, clock::LoadGlyphTable(), clock.ReadTimeString(), clock);
 
   std::ofstream file(argv[1], std::ios::binary);
-  file << Svg(display.cells);
+  file << Svg(screen.cells());
   file.close();
   if (!file) {
     std::cerr << "zendrivo_picture: cannot write " << argv[1] << "\n";

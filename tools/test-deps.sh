@@ -1,12 +1,32 @@
 #!/bin/sh
-# Makes sure the Debian packages the tests need are there: installs them
-# when run as root, otherwise names them.
+# Makes sure the Debian packages a task needs are there: installs them when
+# run as root, otherwise names them. The task is the first argument:
+#   test     the unit and end-to-end tests (the default)
+#   bench    the benchmark
+#   fuzz     the libFuzzer targets
+#   package  building the Debian package and checking it
+#   windows  the Windows build and its tests under wine
 set -eu
-# libvterm-dev, pkg-config, faketime: the end-to-end tests; tzdata for their
-# daylight-saving changes, valgrind for the clock's memory check.
-# dpkg-dev, groff-base and man-db: building and checking the Debian package.
-# clang and libclang-rt-14-dev: the fuzz targets.
-needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime tzdata valgrind dpkg-dev groff-base man-db clang libclang-rt-14-dev"
+task=${1:-test}
+case $task in
+  # libvterm-dev and pkg-config: the end-to-end tests' terminal; faketime
+  # pins their time, tzdata has the daylight-saving changes they test, and
+  # valgrind checks the clock's memory.
+  test) needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime tzdata valgrind" ;;
+  bench) needed="cmake g++ libvterm-dev pkg-config" ;;
+  # clang and its runtime, which holds libFuzzer and the sanitizers.
+  fuzz) needed="cmake clang libclang-rt-dev" ;;
+  # dpkg-dev and file for CPack's dependency scan; groff-base and man-db
+  # for the manual page; lintian for the package itself.
+  package) needed="cmake g++ dpkg-dev file groff-base man-db lintian" ;;
+  # The mingw-w64 cross compiler with POSIX threads, wine to run what it
+  # builds, and GoogleTest's sources to build the tests for Windows.
+  windows) needed="cmake g++-mingw-w64-x86-64-posix wine wine64 googletest" ;;
+  *)
+    echo "test-deps: unknown task '$task' (test, bench, fuzz, package or windows)" >&2
+    exit 2
+    ;;
+esac
 missing=""
 for package in $needed; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -14,11 +34,11 @@ for package in $needed; do
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing test packages:$missing"
+  echo "Installing the packages for $task:$missing"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing </dev/null
 else
-  echo "The tests need these Debian packages:$missing" >&2
+  echo "The $task task needs these Debian packages:$missing" >&2
   echo "Install them with: sudo apt-get install$missing" >&2
   exit 1
 fi

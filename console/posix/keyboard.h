@@ -2,12 +2,16 @@
 //
 // On a terminal the bytes are decoded into key texts (KeyDecoder). Otherwise
 // each poll reads one byte and returns it undecoded, and the end of the
-// input ends it. A poll never blocks: the descriptor is polled with a zero
-// timeout and read only when it has data, so O_NONBLOCK, which a terminal's
-// input and output share, is never set.
+// input ends it. A poll never blocks: the descriptor is read only when it
+// has data, so O_NONBLOCK, which a terminal's input and output share, is
+// never set. It is the only reader of its descriptor: a wait between polls
+// watches what WaitDescriptor() names and tells what it saw, which answers
+// the next poll without looking again; otherwise a poll looks itself, with
+// a zero timeout.
 //
 // A terminal that has gone away (read gives 0 or EIO, or poll reports a
-// hang-up) ends the input too; it is never read again.
+// hang-up) is never read again: PollKey throws TerminalGone, then and on
+// every later call.
 #pragma once
 
 #include <cstddef>
@@ -25,22 +29,40 @@ class Keyboard final : public KeySource {
 
   std::string PollKey() override;
   bool Ended() const override { return ended_; }
-  // True when the input ended because the terminal went away, not because a
-  // redirected input came to its end.
-  bool HungUp() const { return ended_ && is_terminal_; }
   std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override;
 
   int fd() const { return fd_; }
   bool decodes() const { return is_terminal_; }
 
+  // The descriptor a wait should watch for input, or -1 while no input is
+  // wanted (it has ended, or enough of it is buffered).
+  int WaitDescriptor() const;
+  // What a wait saw on WaitDescriptor(): the revents of poll.
+  void Saw(short revents);
+
+  // The terminal's replies to the keyboard protocol's queries, taken from
+  // the input (see KeyDecoder).
+  KeyDecoder& decoder() { return decoder_; }
+  // Reads and decodes the input until no reply is due, for at most
+  // `limit`, as the terminal is handed back; the keys that came with the
+  // replies are dropped.
+  void ReadAwayReplies(std::chrono::milliseconds limit);
+
  private:
+  enum class Readiness { kUnknown, kNone, kData, kGone };
+
+  // Whether data waits: what the last wait saw, or else a look now.
+  Readiness Look();
   // Reads up to `size` bytes that are waiting, without blocking; 0 when
   // none are, or when the input has ended.
   std::size_t ReadAvailable(char* buffer, std::size_t size);
+  // Takes in what waits on a terminal.
+  void FeedDecoder();
 
   int fd_;
   bool is_terminal_;
   bool ended_ = false;
+  Readiness seen_ = Readiness::kUnknown;
   KeyDecoder decoder_;
 };
 

@@ -1,12 +1,14 @@
 #include "console/posix/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace zendrivo::console {
 
@@ -18,13 +20,16 @@ volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_continued = 0;
 int g_wake_pipe[2] = {-1, -1};
 
-// Fatal-signal restore, prepared in advance.
+// Fatal-signal restore, prepared in advance. The handler reads the length
+// first: it is published only after everything else is written, and zero
+// while any of it changes.
 char g_restore[128];
-std::size_t g_restore_length = 0;
+volatile sig_atomic_t g_restore_length = 0;
 int g_restore_out_fd = -1;
 int g_restore_tty_fd = -1;
 termios g_restore_settings{};
 volatile sig_atomic_t g_restore_settings_valid = 0;
+volatile sig_atomic_t g_restore_discard_input = 0;
 
 void Wake() {
   const int saved_errno = errno;
@@ -36,7 +41,9 @@ void Wake() {
 void OnSignal(int signal) {
   switch (signal) {
     case SIGWINCH: g_resize = 1; break;
-    case SIGTSTP: g_stop = 1; break;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: g_stop = signal; break;
     case SIGCONT: g_continued = 1; break;
     default: g_terminate = signal; break;
   }
@@ -44,10 +51,16 @@ void OnSignal(int signal) {
 }
 
 void OnFatalSignal(int signal) {
-  if (g_restore_length > 0) {
-    [[maybe_unused]] const ssize_t ignored = write(g_restore_out_fd, g_restore, g_restore_length);
+  const auto length = static_cast<std::size_t>(g_restore_length);
+  // The compiler's own fence (GCC and Clang): std::atomic_signal_fence
+  // without <atomic>, whose C++20 header needs the C library's GNU
+  // extensions on Linux.
+  __atomic_signal_fence(__ATOMIC_ACQUIRE);
+  if (length > 0) {
+    WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length), kRestorePatienceMs);
+    if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
+    if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
   }
-  if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
   ::signal(signal, SIG_DFL);
   raise(signal);
 }
@@ -62,36 +75,94 @@ int AboveStandardDescriptors(int fd) {
   return moved;
 }
 
+// Only the window and the continue restart an interrupted call: every
+// other signal must make a blocked write return (see the header).
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = signal == SIGWINCH || signal == SIGCONT ? SA_RESTART : 0;
   sigaction(signal, &action, nullptr);
 }
 
-// What OnSignal records: the window, the stop and the continue, and every
+bool IgnoredAtStart(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+// What OnSignal records: the window, the stops and the continue, and every
 // signal whose default action would end the process, save the fatal ones
-// (and the real-time signals, added at installation).
-constexpr int kRecordedSignals[] = {SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH,
-                                    SIGTSTP,   SIGCONT, SIGUSR1, SIGUSR2, SIGALRM,
-                                    SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
-sigset_t g_recorded;
+// (and the real-time signals, where the system has them). The last three
+// are not in every system.
+constexpr int kRecordedSignals[] = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGWINCH, SIGTSTP,   SIGTTIN,
+    SIGTTOU,   SIGCONT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM, SIGPROF,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Left ignored when the parent ignored them.
+constexpr int kKeptIgnored[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
+
+bool KeptIgnored(int signal) {
+  return std::find(std::begin(kKeptIgnored), std::end(kKeptIgnored), signal) !=
+             std::end(kKeptIgnored) &&
+         IgnoredAtStart(signal);
+}
+
+// Both ends close on exec and never block.
+void MakeWakePipe() {
+  if (pipe(g_wake_pipe) != 0) std::abort();
+  for (int& end : g_wake_pipe) {
+    end = AboveStandardDescriptors(end);
+    if (end < 0 || fcntl(end, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK) != 0) {
+      std::abort();
+    }
+  }
+}
+
+// The flag's value if it was set, which it no longer is. A signal that
+// comes after the clearing sets it again, and its byte in the pipe wakes
+// the next wait; one that comes between the reading and the clearing merges
+// with the one read, as the kernel merges a signal that is already
+// pending: what the caller does about it (read the window size, stop, take
+// the terminal back) comes after both. So no signal mask is needed around
+// it.
+int Take(volatile sig_atomic_t& flag) {
+  const int value = flag;
+  if (value != 0) flag = 0;
+  return value;
+}
+
+timespec MonotonicTimespec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+long MillisecondsSince(const timespec& start) {
+  const timespec now = MonotonicTimespec();
+  return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 +
+         (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
 
 }  // namespace
 
 void InstallSignalHandlers() {
-  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) std::abort();
-  for (int& end : g_wake_pipe) {
-    end = AboveStandardDescriptors(end);
-    if (end < 0) std::abort();
+  MakeWakePipe();
+  for (const int signal : kRecordedSignals) {
+    if (!KeptIgnored(signal)) Handle(signal, OnSignal);
   }
-  sigemptyset(&g_recorded);
-  for (const int signal : kRecordedSignals) sigaddset(&g_recorded, signal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&g_recorded, signal);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&g_recorded, signal) == 1) Handle(signal, OnSignal);
-  }
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Handle(signal, OnSignal);
+#endif
   for (const int signal :
        {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
     Handle(signal, OnFatalSignal);
@@ -106,39 +177,64 @@ void InstallSignalHandlers() {
 
 int WakeFd() { return g_wake_pipe[0]; }
 
-PendingSignals TakePendingSignals() {
-  // Held back while the flags are read and cleared, so that a signal
-  // between the two is not lost.
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &g_recorded, &previous);
+int TerminationRequested() { return g_terminate; }
+
+bool StopRequested() { return g_stop != 0; }
+
+void DrainWakeFd() {
   char drain[64];
-  while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  while (read(g_wake_pipe[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
   }
+}
+
+PendingSignals TakePendingSignals() {
   PendingSignals pending;
   pending.terminate = g_terminate;
-  pending.resize = g_resize != 0;
-  pending.stop = g_stop != 0;
-  pending.continued = g_continued != 0;
-  g_resize = 0;
-  g_stop = 0;
-  g_continued = 0;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  pending.resize = Take(g_resize) != 0;
+  pending.stop = Take(g_stop);
+  pending.continued = Take(g_continued) != 0;
   return pending;
 }
 
-void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings) {
-  g_restore_settings_valid = 0;
+void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
+                     bool discard_input) {
   g_restore_length = 0;
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
   // copy_n, not memcpy: an empty view may hold a null pointer.
   std::copy_n(restore.data(), length, g_restore);
   g_restore_out_fd = out_fd;
-  g_restore_length = length;
   g_restore_tty_fd = tty_fd;
-  if (settings != nullptr) {
-    g_restore_settings = *settings;
-    g_restore_settings_valid = 1;
+  g_restore_discard_input = discard_input ? 1 : 0;
+  g_restore_settings_valid = settings != nullptr ? 1 : 0;
+  if (settings != nullptr) g_restore_settings = *settings;
+  // Published last: a handler that sees the length sees all the rest.
+  __atomic_signal_fence(__ATOMIC_RELEASE);
+  g_restore_length = static_cast<sig_atomic_t>(length);
+}
+
+int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms) {
+  const timespec start = MonotonicTimespec();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const long left = patience_ms - MillisecondsSince(start);
+    if (left <= 0) return 0;
+    pollfd entry{fd, POLLOUT, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return errno;
+    if (ready == 0) return 0;
+    // One byte, since a descriptor that takes some may not take more, and
+    // a blocking write would wait for the rest. One that has failed fails
+    // the write at once, telling why.
+    const ssize_t written = write(fd, bytes.data() + done, 1);
+    if (written == 1) {
+      ++done;
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return errno;
+    }
   }
+  return 0;
 }
 
 void DieBySignal(int signal) {
@@ -151,10 +247,10 @@ void DieBySignal(int signal) {
   std::_Exit(128 + signal);
 }
 
-void StopBySignal() {
-  ::signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);
-  Handle(SIGTSTP, OnSignal);
+void StopBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+  Handle(signal, OnSignal);
 }
 
 }  // namespace zendrivo::console

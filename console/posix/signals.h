@@ -10,7 +10,15 @@
 // Every other signal whose default action ends a process (SIGTERM, SIGHUP,
 // SIGINT, SIGQUIT, but also SIGUSR1, SIGALRM, the real-time signals and the
 // like) is taken as a request to end; only SIGKILL ends the program without
-// the terminal put back.
+// the terminal put back. Their handlers do not restart an interrupted call,
+// so that a write the terminal does not take returns and the request is
+// taken. The same holds for the stop signals (SIGTSTP, SIGTTIN, SIGTTOU): a
+// stop that a background job's own terminal call raises must not restart
+// the call, which would raise it again.
+//
+// SIGHUP, SIGINT, SIGQUIT, SIGTERM and the stop signals stay ignored if they
+// were ignored at the start (as under nohup, or for a background job of a
+// shell without job control).
 #pragma once
 
 #include <termios.h>
@@ -22,7 +30,7 @@ namespace zendrivo::console {
 struct PendingSignals {
   int terminate = 0;  // the signal that asks the program to end, or 0
   bool resize = false;
-  bool stop = false;       // SIGTSTP
+  int stop = 0;            // the stop signal (SIGTSTP, SIGTTIN or SIGTTOU), or 0
   bool continued = false;  // SIGCONT
 };
 
@@ -34,17 +42,40 @@ void InstallSignalHandlers();
 // Readable while a signal waits to be taken.
 int WakeFd();
 
-// Takes the signals that arrived since the last call and empties the pipe.
+// The signal that asks the program to end, if one has come, and whether a
+// stop has come: for a writer that a signal interrupted. Taking them is
+// left to TakePendingSignals.
+int TerminationRequested();
+bool StopRequested();
+
+// Empties the pipe; call when a wait found WakeFd() readable.
+void DrainWakeFd();
+
+// Takes the signals that arrived since the last call. No system call.
 PendingSignals TakePendingSignals();
 
-// What a fatal signal restores: `restore` written to `out_fd`, `settings`
-// applied to `tty_fd` (if `settings` is not null). The text is copied.
-void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings);
+// What a fatal signal restores: `restore` written to `out_fd` as far as it
+// takes bytes (WriteWhileTaken), the input of `tty_fd` discarded if
+// `discard_input`, and `settings` applied to `tty_fd` (if `settings` is not
+// null). The text is copied.
+void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
+                     bool discard_input = false);
+
+// How long a restore text may wait for an output that takes nothing, so
+// that the program still ends soon.
+inline constexpr int kRestorePatienceMs = 500;
+
+// Writes `bytes` to `fd` for as long as it takes them within `patience`,
+// and never blocks beyond it: each write is of one byte, after a poll has
+// said that `fd` takes some (or has failed). Returns 0, or the error of a
+// write that failed. Async-signal-safe.
+int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms);
 
 // Ends the process by `signal` with its default action, as if unhandled.
 [[noreturn]] void DieBySignal(int signal);
 
-// Stops the process by SIGTSTP's default action; returns once continued.
-void StopBySignal();
+// Stops the process by the default action of `signal` (a stop signal);
+// returns once continued.
+void StopBySignal(int signal);
 
 }  // namespace zendrivo::console

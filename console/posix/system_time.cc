@@ -11,10 +11,16 @@ Instant SystemTimeSource::Now() {
 }
 
 LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
+  for (const Converted& kept : converted_) {
+    if (kept.valid && kept.seconds == seconds) return kept.local;
+  }
   const auto when = static_cast<std::time_t>(seconds);
   std::tm parts{};
   localtime_r(&when, &parts);
-  return FromCalendar(parts);
+  Converted& replaced = converted_[oldest_];
+  replaced = Converted{seconds, FromCalendar(parts), true};
+  oldest_ = 1 - oldest_;
+  return replaced.local;
 }
 
 }  // namespace zendrivo::console

@@ -2,36 +2,40 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string_view>
 
 #include "console/posix/signals.h"
+#include "console/posix/terminal_modes.h"
 
 namespace zendrivo::console {
 
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kAutowrapOff = "\x1b[?7l";
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
 constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
+// The kitty keyboard protocol: its query, answered by CSI ? flags u where
+// it is supported, then a device attributes request, which every terminal
+// answers; the push of flag 1, disambiguated escape codes, with a request
+// whose answer marks where keys start to come in that encoding; the pop.
+constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
+constexpr std::string_view kProtocolPush = "\x1b[>1u\x1b[c";
+constexpr std::string_view kProtocolPop = "\x1b[<u";
+// How long a reply still due at the end is waited for.
+constexpr std::chrono::milliseconds kReplyWait{100};
 
-constexpr std::array<std::string_view, 2> kSmallWindowNotice = {
-    "Das Fenster ist zu klein:",
-    "mindestens 80 x 25 Zeichen.",
-};
-
-timespec ToTimespec(std::chrono::nanoseconds span) {
-  if (span.count() < 0) span = std::chrono::nanoseconds(0);
-  timespec result{};
-  result.tv_sec = static_cast<time_t>(span.count() / 1'000'000'000);
-  result.tv_nsec = static_cast<long>(span.count() % 1'000'000'000);
-  return result;
+// poll's timeout in whole milliseconds, rounded up: a wait never ends
+// before the instant asked for by the kernel's own count.
+int PollTimeout(std::chrono::nanoseconds span) {
+  if (span.count() <= 0) return 0;
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(span).count();
+  return millis > INT_MAX ? INT_MAX : static_cast<int>(millis);
 }
 
 }  // namespace
@@ -40,9 +44,13 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
     : in_fd_(in_fd),
       out_fd_(out_fd),
       out_is_terminal_(isatty(out_fd) == 1),
+      tty_fd_(isatty(in_fd) == 1 ? in_fd
+              : out_is_terminal_ ? out_fd
+                                 : -1),
+      discard_input_(tty_fd_ >= 0 && tty_fd_ != in_fd),
       encoder_(capabilities) {
   termios settings{};
-  if (isatty(in_fd_) == 1 && tcgetattr(in_fd_, &settings) == 0) saved_settings_ = settings;
+  if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();
   try {
     EnterRunningModes();
@@ -58,90 +66,126 @@ Terminal::~Terminal() { Restore(); }
 
 void Terminal::EnterRunningModes() {
   if (saved_settings_) {
-    termios raw = *saved_settings_;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_iflag |= IGNBRK;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(in_fd_, TCSANOW, &raw);
+    const termios running = RunningSettings(*saved_settings_);
+    tcsetattr(tty_fd_, TCSANOW, &running);
   }
   running_ = true;
   ArmFatalRestore();
-  out_.assign(kHideCursor);
-  out_ += kAutowrapOff;
+  out_ = EnterScreenModesText();
   WriteAll(out_);
+  PushProtocol();
+}
+
+void Terminal::WatchKeyboard(Keyboard& keyboard) {
+  keyboard_ = &keyboard;
+  protocol_query_due_ = MayQueryProtocol();
+}
+
+bool Terminal::MayQueryProtocol() const {
+  if (keyboard_ == nullptr || !keyboard_->decodes() || !out_is_terminal_ || !saved_settings_) {
+    return false;
+  }
+  struct stat in {};
+  struct stat out {};
+  return fstat(keyboard_->fd(), &in) == 0 && fstat(out_fd_, &out) == 0 && in.st_rdev == out.st_rdev;
+}
+
+void Terminal::PushProtocol() {
+  if (keyboard_ == nullptr || protocol_pushed_ || !running_ || gone_ ||
+      keyboard_->decoder().ProtocolSupported() != true) {
+    return;
+  }
+  protocol_pushed_ = true;
+  // The pop goes into the fatal-signal restore before the push is out.
+  ArmFatalRestore();
+  keyboard_->decoder().PushedProtocol();
+  WriteAll(std::string(kProtocolPush));
 }
 
 std::string Terminal::RestoreText() const {
   std::string text;
   if (showing_ != Showing::kNothing) {
     // Under the picture, or under the notice, where the shell goes on.
-    int row = static_cast<int>(kSmallWindowNotice.size()) + 1;
-    int column = 1;
-    if (showing_ == Showing::kPicture) {
-      row = (window_rows_ - kRows) / 2 + cursor_row_;
-      column = (window_columns_ - kColumns) / 2 +
-               (cursor_column_ > kColumns ? kColumns : cursor_column_);
-    }
-    text += "\x1b[" + std::to_string(row < window_rows_ ? row : window_rows_) + ";" +
-            std::to_string(column) + "H";
+    const WindowPosition exit = ExitPosition(fit_);
+    text += "\x1b[" + std::to_string(exit.row) + ";" + std::to_string(exit.column) + "H";
   }
   text += kResetColours;
-  text += kAutowrapOn;
-  text += kShowCursor;
+  text += ResetScreenModesText();
+  if (protocol_pushed_) text += kProtocolPop;
   return text;
 }
 
 void Terminal::ArmFatalRestore() {
   if (!running_) return;
-  SetFatalRestore(out_fd_, RestoreText(), in_fd_, saved_settings_ ? &*saved_settings_ : nullptr);
+  // Most frames leave the text as it was: copy it only when it changes.
+  std::string text = RestoreText();
+  if (text == armed_restore_) return;
+  armed_restore_ = std::move(text);
+  SetFatalRestore(out_fd_, armed_restore_, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
+                  discard_input_);
 }
 
 void Terminal::Restore() {
   if (!running_) return;
   running_ = false;
+  // Never waits long for an output that takes nothing: the settings below
+  // still matter, and the program must end. A failure is told by Finish.
   if (!gone_) {
-    try {
-      WriteAll(RestoreText());
-    } catch (const TerminalGone&) {
-      // Nothing more can be shown; the settings below still matter.
+    if (const int error = WriteWhileTaken(out_fd_, RestoreText(), kRestorePatienceMs)) {
+      if (!out_is_terminal_) failure_ = std::strerror(error);
+      gone_ = true;
     }
   }
-  if (saved_settings_) tcsetattr(in_fd_, TCSANOW, &*saved_settings_);
-  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
+  if (protocol_pushed_) {
+    protocol_pushed_ = false;
+    keyboard_->decoder().PoppedProtocol();
+  }
+  // Before the settings go back: a reply read then would be echoed.
+  if (keyboard_ != nullptr && !gone_) keyboard_->ReadAwayReplies(kReplyWait);
+  if (saved_settings_) {
+    if (discard_input_) tcflush(tty_fd_, TCIFLUSH);
+    tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
+  }
+  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
+  armed_restore_.clear();
+}
+
+void Terminal::EndBySignal(int signal) {
+  Restore();
+  DieBySignal(signal);
+}
+
+void Terminal::Finish() {
+  Restore();
+  if (failure_) throw OutputFailed(*failure_);
 }
 
 void Terminal::Abandon() {
+  if (gone_) {
+    // A write found it gone: Restore writes nothing more.
+    Restore();
+    return;
+  }
   running_ = false;
   gone_ = true;
-  SetFatalRestore(out_fd_, {}, in_fd_, nullptr);
-}
-
-void Terminal::Finish(const Screen& screen) {
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
-  Restore();
+  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
+  armed_restore_.clear();
 }
 
 void Terminal::UpdateWindowSize() {
   winsize size{};
   if (out_is_terminal_ && ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
       size.ws_col > 0) {
-    window_rows_ = size.ws_row;
-    window_columns_ = size.ws_col;
+    fit_ = FitWindow(size.ws_row, size.ws_col);
   } else {
     // A recording, or a terminal that does not know its size.
-    window_rows_ = kRows;
-    window_columns_ = kColumns;
+    fit_ = FitWindow(kRows, kColumns);
   }
 }
 
 void Terminal::Present(const Screen& screen) {
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
   latest_ = screen.cells();
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
   DrawFrame();
 }
 
@@ -153,21 +197,24 @@ void Terminal::Repaint() {
 void Terminal::DrawFrame() {
   if (gone_ || !latest_) return;
   out_.clear();
-  if (window_rows_ < kRows || window_columns_ < kColumns) {
+  if (protocol_query_due_) {
+    // With the first frame, which paints over anything a terminal that
+    // misreads the query might show.
+    protocol_query_due_ = false;
+    out_ += kProtocolQuery;
+    keyboard_->decoder().QueriedProtocol();
+  }
+  if (fit_.notice) {
     if (showing_ == Showing::kNotice) return;
     out_ += kClearWindow;
     encoder_.Forget();
-    int row = 1;
-    for (const std::string_view line : kSmallWindowNotice) {
-      if (row > window_rows_) break;
-      const auto width = static_cast<std::size_t>(window_columns_);
-      const std::string_view visible = line.substr(0, width);
-      encoder_.MoveTo(row++, static_cast<int>((width - visible.size()) / 2) + 1, out_);
-      out_ += visible;
+    for (const NoticeLine& line : NoticeLayout(fit_)) {
+      encoder_.MoveTo(line.start.row, line.start.column, out_);
+      out_ += line.text;
       encoder_.Forget();
     }
     showing_ = Showing::kNotice;
-    ArmFatalRestore();
+    Park();
     WriteAll(out_);
     return;
   }
@@ -175,32 +222,49 @@ void Terminal::DrawFrame() {
     out_ += kClearWindow;
     encoder_.Forget();
   }
-  const Placement placement{(window_rows_ - kRows) / 2, (window_columns_ - kColumns) / 2,
-                            window_columns_};
-  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, placement, out_);
+  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, fit_.placement,
+                  out_);
   shown_ = *latest_;
   showing_ = Showing::kPicture;
+  if (out_.empty()) return;
+  Park();
+  WriteAll(out_);
+}
+
+void Terminal::Park() {
+  const WindowPosition exit = ExitPosition(fit_);
+  encoder_.Park(exit.row, exit.column, out_);
   ArmFatalRestore();
-  if (!out_.empty()) WriteAll(out_);
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
-  std::array<pollfd, 2> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{in_fd_, POLLIN, 0}};
+  // The last pass's key poll may have heard the terminal say it has the
+  // protocol.
+  PushProtocol();
+  // A signal that comes between the last look at the flags and this poll
+  // has written to the wake pipe, so the poll returns at once: no signal
+  // mask needs to be swapped in atomically with the wait.
+  std::array<pollfd, 2> fds{
+      pollfd{WakeFd(), POLLIN, 0},
+      pollfd{keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1, POLLIN, 0}};
   // The kernel lets the timer of a poll run late by up to a thousandth of
   // its timeout (its slack for long waits of ordinary processes: a
   // millisecond on a wait of a second). Asking for that much less ends the
   // wait on time; a wait that still ends early is followed by a short one.
-  const timespec span = ToTimespec(timeout - timeout / 1001);
-  ppoll(fds.data(), fds.size(), &span, nullptr);
+  if (poll(fds.data(), fds.size(), PollTimeout(timeout - timeout / 1001)) < 0) {
+    // Interrupted: nothing is known of either descriptor.
+    fds[0].revents = POLLIN;
+    fds[1].revents = 0;
+  } else if (keyboard_ != nullptr && fds[1].fd >= 0) {
+    keyboard_->Saw(fds[1].revents);
+  }
+  if (fds[0].revents != 0) DrainWakeFd();
 
   PendingSignals pending = TakePendingSignals();
-  if (pending.terminate != 0) {
+  if (pending.terminate != 0) EndBySignal(pending.terminate);
+  if (pending.stop != 0) {
     Restore();
-    DieBySignal(pending.terminate);
-  }
-  if (pending.stop) {
-    Restore();
-    StopBySignal();
+    StopBySignal(pending.stop);
     // The continue that ended the stop is answered below, once; anything
     // else that came meanwhile is answered now.
     const PendingSignals meanwhile = TakePendingSignals();
@@ -215,19 +279,31 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     Repaint();
     return;
   }
-  if (pending.resize) {
+  // A recording is of a window of 80 x 25 whatever the terminal's size.
+  if (pending.resize && out_is_terminal_) {
     UpdateWindowSize();
     Repaint();
   }
 }
 
+[[noreturn]] void Terminal::ThrowWriteFailure() const {
+  if (failure_) throw OutputFailed(*failure_);
+  throw TerminalGone();
+}
+
 void Terminal::WriteAll(const std::string& bytes) {
-  if (gone_) throw TerminalGone();
-  // No signal cuts an escape sequence in half: handlers only record the
-  // ending signals, which Wait answers between writes, and a fatal signal's
-  // restore text starts with ESC, which abandons a cut sequence.
+  if (gone_) ThrowWriteFailure();
+  // A signal cuts a write short only while the output takes nothing, and
+  // the restore text starts with ESC, which abandons a cut sequence.
   std::size_t done = 0;
   while (done < bytes.size()) {
+    if (const int signal = TerminationRequested(); signal != 0) EndBySignal(signal);
+    if (StopRequested()) {
+      // The rest of the frame is left unwritten: after the stop the
+      // picture is drawn in full.
+      showing_ = Showing::kNothing;
+      return;
+    }
     const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
@@ -240,10 +316,14 @@ void Terminal::WriteAll(const std::string& bytes) {
         continue;
       }
     }
+    // A terminal that refuses a write has gone away; any other output has
+    // failed, for a reason worth telling.
+    const int error = written < 0 ? errno : EIO;
+    if (!out_is_terminal_) failure_ = std::strerror(error);
     gone_ = true;
     break;
   }
-  if (gone_) throw TerminalGone();
+  if (gone_) ThrowWriteFailure();
 }
 
 }  // namespace zendrivo::console

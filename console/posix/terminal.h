@@ -7,35 +7,41 @@
 // it, whichever way the program ends. No alternate screen is used: the last
 // picture stays when the program has ended.
 //
-// The 80 x 25 picture is centred in a larger window. A window smaller than
-// that shows a notice instead, until it grows. When standard output is not
+// The 80 x 25 picture is placed in the window as console/window_fit.h
+// says: centred, fitted into 20 to 24 rows, or replaced by a notice in a
+// window too small for it, until it grows. When standard output is not
 // a terminal, the picture and its changes are written as control sequences,
 // a recording that replays in any terminal, and no mode is set on it.
 //
-// A terminal that has gone away (a write fails with EIO or EPIPE) is never
-// written again; Present then throws TerminalGone. One whose input has shown
-// it gone (a read gives 0 or EIO) is abandoned: neither written nor set
-// again, since for a background job even setting it would stop the process.
+// Where the terminal supports the kitty keyboard protocol, Esc comes at once
+// as CSI 27 u: the protocol's query goes out with the first picture, the
+// protocol is pushed once the keyboard's decoder has seen the terminal say
+// so, and popped on every way out (pushed again after a stop). A reply
+// still due when the terminal is restored is waited for, briefly, and read
+// away, so that none is left for the shell.
+//
+// A write that fails is never followed by another: on a terminal, which
+// has then gone away, Present throws TerminalGone; on any other output,
+// OutputFailed. A terminal whose input has shown it gone (the key source
+// threw TerminalGone) is abandoned: neither written nor set again, since
+// for a background job even setting it would stop the process.
 #pragma once
 
 #include <termios.h>
 
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "console/capabilities.h"
 #include "console/display.h"
 #include "console/frame_encoder.h"
+#include "console/posix/keyboard.h"
 #include "console/screen.h"
+#include "console/terminal_errors.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
-
-class TerminalGone : public std::runtime_error {
- public:
-  TerminalGone() : std::runtime_error("terminal gone") {}
-};
 
 class Terminal final : public Display {
  public:
@@ -46,50 +52,71 @@ class Terminal final : public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
+  // The keyboard on this terminal: the input a wait watches, and whose
+  // decoder hears the terminal's replies. Call before the first Present.
+  void WatchKeyboard(Keyboard& keyboard);
+
   void Present(const Screen& screen) override;
   // Waits for input, a signal or the timeout. A terminating signal restores
   // the terminal and ends the process by that signal; a resize or a
   // continue after a stop repaints in full.
   void Wait(std::chrono::nanoseconds timeout) override;
 
-  // Puts the cursor where the screen's cursor stands, then restores the
-  // terminal. Idempotent.
-  void Finish(const Screen& screen);
-  // Restores the terminal as it was before, the cursor where the screen's
-  // cursor stood when last presented. Idempotent.
+  // Restores the terminal as it was before, the cursor at the exit
+  // position: under the picture, at the start of its row 23, or under the
+  // notice. Idempotent; never throws.
   void Restore();
-  // Leaves the terminal without another byte or setting, as one that has
-  // gone away. Idempotent.
+  // The normal end: Restore(), then OutputFailed if its write failed.
+  void Finish();
+  // The terminal has gone away. When the input found it so, leaves it
+  // without another byte or setting; when a write did, still puts the
+  // keyboard's settings back, as the keyboard may be another terminal.
+  // Idempotent.
   void Abandon();
 
  private:
   void EnterRunningModes();
+  // Restores, then ends the process by `signal`.
+  [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
   void Repaint();
   // Brings the window up to date with the latest cells: the picture where
   // it fits, the notice where it does not.
   void DrawFrame();
+  // Ends the frame in out_ as the exit leaves the screen.
+  void Park();
   std::string RestoreText() const;
   // Prepares what a fatal signal writes: RestoreText() as things stand.
   void ArmFatalRestore();
   void WriteAll(const std::string& bytes);
+  // Throws what the first failed write showed.
+  [[noreturn]] void ThrowWriteFailure() const;
+  // Whether the keyboard protocol's query may go out: input and output are
+  // the same terminal, so that the replies come back to this keyboard.
+  bool MayQueryProtocol() const;
+  // Pushes the keyboard protocol where the terminal has said it has it.
+  void PushProtocol();
 
   int in_fd_;
   int out_fd_;
   bool out_is_terminal_;
+  int tty_fd_;          // the terminal whose settings the clock changes, or -1
+  bool discard_input_;  // whether that terminal's input is not the clock's
   std::optional<termios> saved_settings_;
   bool running_ = false;
-  bool gone_ = false;
+  bool gone_ = false;                   // no more writes: one failed, or the terminal is gone
+  std::optional<std::string> failure_;  // why a write to a non-terminal failed
+  std::string armed_restore_;           // what a fatal signal restores; empty: nothing
+  Keyboard* keyboard_ = nullptr;
+  bool protocol_query_due_ = false;  // goes out with the next frame
+  bool protocol_pushed_ = false;
 
-  int window_rows_ = kRows;
-  int window_columns_ = kColumns;
+  WindowFit fit_ = FitWindow(kRows, kColumns);
   FrameEncoder encoder_;
   enum class Showing { kNothing, kNotice, kPicture };
   Showing showing_ = Showing::kNothing;
   std::optional<Cells> latest_;  // the cells last presented
-  int cursor_row_ = 1;           // the screen's cursor when last presented
-  int cursor_column_ = 1;
-  Cells shown_{};  // what the window shows while showing_ is kPicture
+  Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };
 

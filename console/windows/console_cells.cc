@@ -59,11 +59,10 @@ std::uint16_t ConsoleAttribute(std::uint8_t attribute) {
 }
 
 std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
-                                  const WindowPlacement& placement) {
+                                  const Placement& placement) {
   std::vector<RowBand> bands;
-  if (!placement.shows_picture) return bands;
   for (int row = 0; row < kRows; ++row) {
-    const int window_row = placement.rows[static_cast<std::size_t>(row)];
+    const int window_row = placement.rows[static_cast<std::size_t>(row)] - 1;
     if (window_row < 0) continue;
     if (shown != nullptr) {
       const auto begin = static_cast<std::ptrdiff_t>(row * kColumns);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/windows/window_placement.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
 
@@ -40,6 +40,6 @@ struct RowBand {
 // they are consecutive in the picture and in the window. Rows left out of
 // the window are never written.
 std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
-                                  const WindowPlacement& placement);
+                                  const Placement& placement);
 
 }  // namespace zendrivo::console

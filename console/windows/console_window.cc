@@ -109,21 +109,19 @@ bool ConsoleWindow::ReadWindow() {
   const bool changed = !SameRect(info.srWindow, window_);
   window_ = info.srWindow;
   buffer_columns_ = info.dwSize.X;
-  placement_ = PlaceInWindow(window_.Bottom - window_.Top + 1, window_.Right - window_.Left + 1);
+  fit_ = FitWindow(window_.Bottom - window_.Top + 1, window_.Right - window_.Left + 1);
   return changed;
 }
 
 void ConsoleWindow::Present(const Screen& screen) {
   if (gone_) throw ConsoleGone();
   latest_ = screen.cells();
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
   DrawFrame();
 }
 
 void ConsoleWindow::DrawFrame() {
   if (gone_ || !latest_) return;
-  if (!placement_.shows_picture) {
+  if (fit_.notice) {
     if (showing_ != Showing::kNotice) ShowNotice();
     return;
   }
@@ -148,14 +146,10 @@ void ConsoleWindow::ClearWindow() {
 
 void ConsoleWindow::ShowNotice() {
   ClearWindow();
-  const int rows = window_.Bottom - window_.Top + 1;
-  const auto width = static_cast<std::size_t>(window_.Right - window_.Left + 1);
-  for (std::size_t line = 0; line < kSmallWindowNotice.size(); ++line) {
-    if (static_cast<int>(line) >= rows) break;
-    const std::string_view visible = kSmallWindowNotice[line].substr(0, width);
-    const std::wstring text(visible.begin(), visible.end());
-    const COORD at{static_cast<SHORT>(window_.Left + (width - visible.size()) / 2),
-                   static_cast<SHORT>(window_.Top + static_cast<SHORT>(line))};
+  for (const NoticeLine& line : NoticeLayout(fit_)) {
+    const std::wstring text(line.text.begin(), line.text.end());
+    const COORD at{static_cast<SHORT>(window_.Left + line.start.column - 1),
+                   static_cast<SHORT>(window_.Top + line.start.row - 1)};
     DWORD done = 0;
     Check(WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), at,
                                        &done));
@@ -165,8 +159,8 @@ void ConsoleWindow::ShowNotice() {
 
 void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next) {
   std::vector<CHAR_INFO> buffer;
-  const auto left = static_cast<SHORT>(window_.Left + placement_.left);
-  for (const RowBand& band : BandsToWrite(shown, next, placement_)) {
+  const auto left = static_cast<SHORT>(window_.Left + fit_.placement.left);
+  for (const RowBand& band : BandsToWrite(shown, next, fit_.placement)) {
     buffer.resize(static_cast<std::size_t>(band.count * kColumns));
     for (std::size_t k = 0; k < buffer.size(); ++k) {
       const Cell& cell = next[static_cast<std::size_t>(band.first_row * kColumns) + k];
@@ -183,28 +177,13 @@ void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next) {
 }
 
 std::optional<COORD> ConsoleWindow::EndPosition() const {
-  if (showing_ == Showing::kNotice) {
-    const int below =
-        std::min<int>(static_cast<int>(kSmallWindowNotice.size()), window_.Bottom - window_.Top);
-    return COORD{window_.Left, static_cast<SHORT>(window_.Top + below)};
-  }
-  if (showing_ != Showing::kPicture) return std::nullopt;
-  // The cursor's row, or the next one the window shows.
-  int row = -1;
-  for (int k = cursor_row_ - 1; k < kRows && row < 0; ++k) {
-    row = placement_.rows[static_cast<std::size_t>(k)];
-  }
-  for (int k = kRows - 1; k >= 0 && row < 0; --k)
-    row = placement_.rows[static_cast<std::size_t>(k)];
-  const int column = placement_.left + std::min(cursor_column_, kColumns) - 1;
-  return COORD{static_cast<SHORT>(window_.Left + column), static_cast<SHORT>(window_.Top + row)};
+  if (showing_ == Showing::kNothing) return std::nullopt;
+  const WindowPosition at = ExitPosition(fit_);
+  return COORD{static_cast<SHORT>(window_.Left + at.column - 1),
+               static_cast<SHORT>(window_.Top + at.row - 1)};
 }
 
-void ConsoleWindow::Finish(const Screen& screen) {
-  cursor_row_ = screen.cursor_row();
-  cursor_column_ = screen.cursor_column();
-  Restore();
-}
+void ConsoleWindow::Finish() { Restore(); }
 
 void ConsoleWindow::Restore() {
   if (!running_) return;

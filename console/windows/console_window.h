@@ -9,9 +9,10 @@
 // PC's own. Restore() puts all of it back, whichever way the program ends.
 // The last picture stays in the console.
 //
-// The 80 x 25 picture stands in the visible window as PlaceInWindow places
-// it: centred in a larger window, a notice instead in a smaller one. A
-// change of the window's size or position repaints it.
+// The 80 x 25 picture stands in the visible window as FitWindow places it:
+// centred in a larger window, with spacer rows left out in a lower one, a
+// notice instead in a smaller one. A change of the window's size or
+// position repaints it. At the end the cursor stands at ExitPosition.
 //
 // A console that refuses to be written (it has gone away) is never written
 // again; Present then throws ConsoleGone.
@@ -26,7 +27,7 @@
 
 #include "console/display.h"
 #include "console/screen.h"
-#include "console/windows/window_placement.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
 
@@ -66,11 +67,9 @@ class ConsoleWindow final : public Display {
   // restores the console and throws ConsoleClosed.
   void Wait(std::chrono::nanoseconds timeout) override;
 
-  // Puts the cursor where the screen's cursor stands, then restores the
-  // console. Idempotent.
-  void Finish(const Screen& screen);
-  // Restores the console as it was, the cursor where the screen's cursor
-  // stood when last presented. Idempotent.
+  // Restores the console, the cursor at the exit position. Idempotent.
+  void Finish();
+  // The same on any way out. Idempotent.
   void Restore();
 
  private:
@@ -93,13 +92,11 @@ class ConsoleWindow final : public Display {
 
   SMALL_RECT window_{};
   SHORT buffer_columns_ = kColumns;
-  WindowPlacement placement_;
+  WindowFit fit_;
   enum class Showing { kNothing, kNotice, kPicture };
   Showing showing_ = Showing::kNothing;
   std::optional<Cells> latest_;  // the cells last presented
-  int cursor_row_ = 1;           // the screen's cursor when last presented
-  int cursor_column_ = 1;
-  Cells shown_{};  // what the window shows while showing_ is kPicture
+  Cells shown_{};                // what the window shows while showing_ is kPicture
 };
 
 }  // namespace zendrivo::console

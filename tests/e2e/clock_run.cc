@@ -51,6 +51,7 @@ SessionOptions FakedClock(int columns, int rows) {
       // Colours as an xterm without a truecolor claim shows them.
       "TERM=xterm-256color",
       "COLORTERM=",
+      "NO_COLOR=",
       "LD_PRELOAD=" FAKETIME_LIBRARY,
       // Only the wall clock is faked; the Esc timeout runs on real time.
       "FAKETIME_DONT_FAKE_MONOTONIC=1",

@@ -119,6 +119,26 @@ TEST(RedirectedInputTest, OpenEmptyPipeKeepsTheClockRunningUntilClosed) {
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
 }
 
+// Input from a pipe, the screen a terminal: keys typed there are neither
+// echoed onto the picture nor turned into signals, and the clock ends at
+// the end of its input.
+TEST(RedirectedInputTest, KeysTypedOnTheScreensTerminalAreNotEchoedNorSignals) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.input = Input::kPipe;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  const termios running = session.Settings();
+  EXPECT_EQ(running.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw while it runs";
+  session.Type("d\x03\x1c\x1a");
+  session.CloseInput();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  const ScreenState screen = session.Screen();
+  EXPECT_TRUE(ShowsOneOf(screen, {StoppedPicture()})) << "nothing echoed";
+  EXPECT_EQ(screen.cursor.row, 23);
+  EXPECT_EQ(screen.cursor.column, 1);
+  EXPECT_TRUE(Restored(session));
+}
+
 class SignalTest : public ::testing::TestWithParam<int> {};
 
 // Sent by another process with kill(): whatever the signal, the terminal is
@@ -128,6 +148,39 @@ TEST_P(SignalTest, EndsByTheSignalWithTheTerminalRestored) {
   ASSERT_TRUE(WaitsForPicture(session, EarlyPictures().front()));
   session.Signal(GetParam());
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(GetParam()));
+  EXPECT_TRUE(Restored(session));
+}
+
+// No program can catch SIGKILL: the terminal stays as the last frame left
+// it, which is as the exit leaves it but for the settings and the cursor's
+// visibility.
+TEST(SignalTest, KilledClockLeavesColoursResetAndTheCursorUnderThePicture) {
+  TerminalSession session(ClockStoppedAt(kStoppedTime));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.Signal(SIGKILL);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGKILL));
+  const ScreenState screen = session.Screen();
+  EXPECT_TRUE(ShowsOneOf(screen, {StoppedPicture()}));
+  EXPECT_TRUE(screen.pen == Style{})
+      << "foreground " << screen.pen.foreground << ", background " << screen.pen.background;
+  EXPECT_EQ(screen.cursor.row, 23);
+  EXPECT_EQ(screen.cursor.column, 1);
+}
+
+// Signals ignored by the parent, as under nohup or for a background job of
+// a shell without job control, stay ignored: the clock runs on.
+TEST(SignalTest, SignalsIgnoredAtTheStartStayIgnored) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.ignored_signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  for (const int signal : options.ignored_signals) session.Signal(signal);
+  // Answered in the same pass as any of them, had they been heard.
+  session.Resize(100, 30);
+  EXPECT_TRUE(WaitsForPicture(session, StoppedPicture())) << "centred in the larger window";
+  ASSERT_TRUE(session.Running());
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   EXPECT_TRUE(Restored(session));
 }
 

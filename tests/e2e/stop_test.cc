@@ -40,6 +40,11 @@ void PrintTo(const StopCase& param, std::ostream* out) { *out << param.name; }
 
 class StopTest : public ::testing::TestWithParam<StopCase> {};
 
+bool ParkedUnderThePicture(const ScreenState& screen) {
+  return screen.pen == Style{} && screen.cursor.row == PictureTop(screen) + 23 &&
+         screen.cursor.column == PictureLeft(screen) + 1;
+}
+
 // How often `part` occurs in `text`.
 std::size_t Occurrences(const std::string& text, std::string_view part) {
   std::size_t count = 0;
@@ -67,6 +72,10 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
     EXPECT_TRUE(session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; },
                                 kDeadline));
     EXPECT_TRUE(Restored(session));
+  } else {
+    // Left as every frame leaves it: what the shell writes now is in its
+    // own colours, under the picture.
+    EXPECT_TRUE(session.WaitFor(ParkedUnderThePicture, kDeadline));
   }
   session.Scribble(kScribble);
   ASSERT_TRUE(session.WaitFor(ShowsScribble, kDeadline));
@@ -115,9 +124,29 @@ TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
   EXPECT_TRUE(Restored(session));
 }
 
+// In the background, the clock's own read of the terminal raises SIGTTIN,
+// and setting the terminal raises SIGTTOU: each stops it, continued or not
+// while it stays in the background, and none makes it spin.
+TEST(StopTest, BackgroundClockStopsAgainUntilItHasTheTerminal) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.as_job = true;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.TakeTerminal();
+  session.Send("x");
+  ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitUntilStopped(kDeadline)) << "stopped again, in the background";
+  session.Signal(SIGTERM);
+  session.Signal(SIGCONT);
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest,
                          ::testing::Values(StopCase{"Tstp", SIGTSTP, true, false},
                                            StopCase{"TstpThenResize", SIGTSTP, true, true},
+                                           StopCase{"Ttin", SIGTTIN, true, false},
+                                           StopCase{"TtouThenResize", SIGTTOU, true, true},
                                            StopCase{"Stop", SIGSTOP, false, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 

@@ -168,10 +168,37 @@ void TakeTerminalForHolder(int) {
   int status = 0;
   while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
   }
-  // The last hold on the terminal: let go, the reader sees the end of the
-  // output, then reads the status.
-  close(STDIN_FILENO);
+  // What the program left in the terminal's input, as the shell would
+  // read it: the lines up to the newline that the session sends once it
+  // has seen all the program's output (and given every answer to it).
+  // Without echo meanwhile, so that the newline leaves the screen alone.
+  tcsetpgrp(STDIN_FILENO, getpgrp());
+  termios settings{};
+  const bool have_settings = tcgetattr(STDIN_FILENO, &settings) == 0;
+  termios quiet = settings;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   reported = write(STDOUT_FILENO, &status, sizeof status);
+  int left = 0;
+  char line[4096];
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, line, sizeof line);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      left = -1;  // the terminal is gone
+      break;
+    }
+    left += static_cast<int>(got);
+    if (line[got - 1] == '\n') {
+      --left;
+      break;
+    }
+  }
+  if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+  // The last hold on the terminal: let go, the reader sees the end of the
+  // output, then reads what was left.
+  close(STDIN_FILENO);
+  reported = write(STDOUT_FILENO, &left, sizeof left);
   _exit(0);
 }
 
@@ -224,6 +251,19 @@ std::ostream& operator<<(std::ostream& out, const Ending& ending) {
   return out << "exit status " << ending.exit_code;
 }
 
+// Writes a terminal's answer into its input, as far as there is room.
+void WriteAnswer(int fd, std::string_view rest) {
+  while (!rest.empty()) {
+    // An answer nobody reads must not stall the reader thread.
+    pollfd entry{fd, POLLOUT, 0};
+    if (poll(&entry, 1, 0) != 1 || !(entry.revents & POLLOUT)) return;
+    const ssize_t written = write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nobody listens any more
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 // libvterm and what it tells through callbacks.
 struct TerminalSession::Emulator {
   Emulator(int rows, int columns, int answer_fd) : answer_fd_(answer_fd) {
@@ -257,17 +297,7 @@ struct TerminalSession::Emulator {
   }
 
   static void Answer(const char* bytes, std::size_t length, void* user) {
-    const auto* self = static_cast<Emulator*>(user);
-    std::string_view rest(bytes, length);
-    while (!rest.empty()) {
-      // An answer nobody reads must not stall the reader thread.
-      pollfd entry{self->answer_fd_, POLLOUT, 0};
-      if (poll(&entry, 1, 0) != 1 || !(entry.revents & POLLOUT)) return;
-      const ssize_t written = write(self->answer_fd_, rest.data(), rest.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return;  // nobody listens any more
-      rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    WriteAnswer(static_cast<Emulator*>(user)->answer_fd_, std::string_view(bytes, length));
   }
 
   static int SetProperty(VTermProp property, VTermValue* value, void* user) {
@@ -330,6 +360,70 @@ struct TerminalSession::Emulator {
   std::string incomplete_;  // the start of a UTF-8 character
 };
 
+// The kitty keyboard protocol's side of a terminal: reads the program's
+// control sequences as they come, split over chunks or not, and answers.
+class TerminalSession::KittyTerminal {
+ public:
+  // The answers to what `bytes` asked.
+  std::string Feed(std::string_view bytes) {
+    std::string answers;
+    for (const char c : bytes) Step(static_cast<unsigned char>(c), answers);
+    return answers;
+  }
+  KeyboardProtocolState State() const {
+    KeyboardProtocolState state = state_;
+    state.flags = stack_.empty() ? 0 : stack_.back();
+    return state;
+  }
+
+ private:
+  void Step(unsigned char c, std::string& answers) {
+    switch (phase_) {
+      case Phase::kText:
+        if (c == 0x1b) phase_ = Phase::kEscape;
+        return;
+      case Phase::kEscape:
+        phase_ = c == '[' ? Phase::kSequence : Phase::kText;
+        sequence_.clear();
+        return;
+      case Phase::kSequence:
+        if (c >= 0x40 && c <= 0x7e) {
+          phase_ = Phase::kText;
+          Answer(static_cast<char>(c), answers);
+        } else if (sequence_.size() < 32) {
+          sequence_.push_back(static_cast<char>(c));
+        }
+        return;
+    }
+  }
+
+  void Answer(char final, std::string& answers) {
+    const char marker = sequence_.empty() ? '\0' : sequence_.front();
+    const std::string number = marker == '\0' ? sequence_ : sequence_.substr(1);
+    if (final == 'c' && (marker == '\0') && (number.empty() || number == "0")) {
+      ++state_.attribute_requests;
+      answers += "\x1b[?62;22c";
+    } else if (final == 'u' && marker == '?') {
+      ++state_.queries;
+      answers += "\x1b[?" + std::to_string(State().flags) + "u";
+    } else if (final == 'u' && marker == '>') {
+      ++state_.pushes;
+      stack_.push_back(number.empty() ? 0 : std::stoi(number));
+    } else if (final == 'u' && marker == '<') {
+      ++state_.pops;
+      for (int k = number.empty() ? 1 : std::stoi(number); k > 0 && !stack_.empty(); --k) {
+        stack_.pop_back();
+      }
+    }
+  }
+
+  enum class Phase { kText, kEscape, kSequence };
+  Phase phase_ = Phase::kText;
+  std::string sequence_;
+  std::vector<int> stack_;
+  KeyboardProtocolState state_;
+};
+
 TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(options)) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options_.rows);
@@ -341,7 +435,10 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   // program has gone: Send waits in pieces instead.
   fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   fcntl(slave_fd, F_SETFD, FD_CLOEXEC);
-  emulator_ = std::make_unique<Emulator>(options_.rows, options_.columns, master_fd_);
+  // A terminal with the kitty protocol gives its own answers, not libvterm's.
+  emulator_ = std::make_unique<Emulator>(options_.rows, options_.columns,
+                                         options_.kitty_keyboard ? -1 : master_fd_);
+  if (options_.kitty_keyboard) kitty_ = std::make_unique<KittyTerminal>();
 
   int stdin_fd = slave_fd;
   int pipe_read_fd = -1;  // closed here once the child has it
@@ -418,8 +515,8 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::ReadOutput() {
-  char buffer[4096];
-  std::array<pollfd, 2> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{hangup_fds_[0], POLLIN, 0}};
+  std::array<pollfd, 3> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{hangup_fds_[0], POLLIN, 0},
+                            pollfd{report_fd_, POLLIN, 0}};
   for (;;) {
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -432,21 +529,17 @@ void TerminalSession::ReadOutput() {
       hung_up_ = true;
       break;
     }
-    const ssize_t got = read(master_fd_, buffer, sizeof buffer);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    // EIO: the slave is closed everywhere, so the child has gone and all it
-    // wrote has been read.
-    if (got <= 0) break;
-    OutputChunk chunk{std::string_view(buffer, static_cast<std::size_t>(got)), {}, {}};
-    clock_gettime(CLOCK_MONOTONIC, &chunk.monotonic);
-    clock_gettime(CLOCK_REALTIME, &chunk.realtime);
-    if (options_.on_output) options_.on_output(chunk);
-    {
-      const std::lock_guard lock(mutex_);
-      emulator_->Feed(chunk.bytes);
-      ++version_;
+    if (fds[2].revents != 0) {
+      // The job's program has ended: once all it wrote is read and
+      // answered, the holder may count what is left in the input.
+      fds[2].fd = -1;
+      program_reported_ = ReadExactly(report_fd_, &program_status_, sizeof program_status_);
+      while (ReadChunk()) {
+      }
+      WriteAnswer(master_fd_, "\n");
+      continue;
     }
-    changed_.notify_all();
+    if (!ReadChunk() && errno != EINTR && errno != EAGAIN) break;
   }
   changed_.notify_all();
   const Ending ending = AwaitEnding();
@@ -461,15 +554,45 @@ void TerminalSession::ReadOutput() {
   changed_.notify_all();
 }
 
+bool TerminalSession::ReadChunk() {
+  char buffer[4096];
+  const ssize_t got = read(master_fd_, buffer, sizeof buffer);
+  // EIO: the slave is closed everywhere, so the child has gone and all it
+  // wrote has been read.
+  if (got <= 0) {
+    if (got == 0) errno = EIO;
+    return false;
+  }
+  OutputChunk chunk{std::string_view(buffer, static_cast<std::size_t>(got)), {}, {}};
+  clock_gettime(CLOCK_MONOTONIC, &chunk.monotonic);
+  clock_gettime(CLOCK_REALTIME, &chunk.realtime);
+  if (options_.on_output) options_.on_output(chunk);
+  std::string answers;
+  {
+    const std::lock_guard lock(mutex_);
+    emulator_->Feed(chunk.bytes);
+    if (kitty_) answers = kitty_->Feed(chunk.bytes);
+    ++version_;
+  }
+  WriteAnswer(master_fd_, answers);
+  changed_.notify_all();
+  return true;
+}
+
 Ending TerminalSession::AwaitEnding() {
   int status = 0;
   const pid_t child = options_.as_job ? holder_pid_ : pid_;
-  int program_status = 0;
-  const bool reported =
-      options_.as_job && ReadExactly(report_fd_, &program_status, sizeof program_status);
+  if (options_.as_job && !program_reported_) {
+    program_reported_ = ReadExactly(report_fd_, &program_status_, sizeof program_status_);
+  }
+  int left = -1;
+  if (program_reported_ && ReadExactly(report_fd_, &left, sizeof left)) {
+    const std::lock_guard lock(mutex_);
+    input_left_ = left;
+  }
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return EndingOf(reported ? program_status : status);
+  return EndingOf(program_reported_ ? program_status_ : status);
 }
 
 void TerminalSession::WriteToTerminal(int fd, std::string_view bytes) {
@@ -506,6 +629,41 @@ void TerminalSession::Send(std::string_view bytes) {
     case Input::kFile: throw std::logic_error("Send: standard input is a file");
   }
 }
+
+void TerminalSession::PressEsc() {
+  const bool protocol = [&] {
+    const std::lock_guard lock(mutex_);
+    return kitty_ && (kitty_->State().flags & 1) != 0;
+  }();
+  Send(protocol ? "\x1b[27u" : "\x1b");
+}
+
+KeyboardProtocolState TerminalSession::KeyboardProtocol() const {
+  const std::lock_guard lock(mutex_);
+  return kitty_ ? kitty_->State() : KeyboardProtocolState{};
+}
+
+bool TerminalSession::WaitForProtocol(const std::function<bool(const KeyboardProtocolState&)>& done,
+                                      std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const std::uint64_t seen = version_;
+    if (done(kitty_ ? kitty_->State() : KeyboardProtocolState{})) return true;
+    if (finished_) return false;
+    if (!changed_.wait_until(lock, until, [&] { return version_ != seen || finished_; })) {
+      return false;
+    }
+  }
+}
+
+std::optional<int> TerminalSession::InputLeft() const {
+  const std::lock_guard lock(mutex_);
+  if (!finished_ || input_left_ < 0) return std::nullopt;
+  return input_left_;
+}
+
+void TerminalSession::Type(std::string_view bytes) { WriteToTerminal(MasterFd(), bytes); }
 
 void TerminalSession::CloseInput() {
   if (input_fd_ < 0) return;
@@ -635,12 +793,6 @@ ScreenReplay::~ScreenReplay() = default;
 void ScreenReplay::Feed(std::string_view bytes) { emulator_->Feed(bytes); }
 
 ScreenState ScreenReplay::Screen() const { return emulator_->Snapshot(); }
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
-}
 
 std::string Describe(const termios& settings) {
   std::ostringstream out;

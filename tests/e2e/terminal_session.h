@@ -11,6 +11,12 @@
 // program's queries go back into the terminal's input, as they would from a
 // real terminal.
 //
+// The emulated terminal can also answer like one that supports the kitty
+// keyboard protocol: it replies to the protocol's query (CSI ? u) and to
+// device attributes requests (CSI c) itself, in place of libvterm, keeps the
+// stack of flags the program pushes (CSI > flags u) and pops (CSI < u), and
+// an Esc pressed while flag 1 is on arrives as CSI 27 u.
+//
 // Tests never sleep to see a result: they WaitFor a screen state, with a
 // deadline, and the wait returns as soon as the state is there. Each chunk
 // of output can also be reported, with the instants it arrived, to a hook
@@ -49,6 +55,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "terminal_settings.h"
 
 namespace zendrivo::e2e {
 
@@ -146,6 +154,17 @@ struct SessionOptions {
   // Signals the program starts with blocked, as when its parent blocked
   // them; all others start unblocked.
   std::vector<int> blocked_signals;
+  // Answer as a terminal with the kitty keyboard protocol (see above).
+  bool kitty_keyboard = false;
+};
+
+// What the program has asked of the kitty keyboard protocol so far.
+struct KeyboardProtocolState {
+  int queries = 0;  // CSI ? u
+  int attribute_requests = 0;
+  int pushes = 0;
+  int pops = 0;
+  int flags = 0;  // in effect now: the top of the stack, 0 when empty
 };
 
 class TerminalSession {
@@ -160,10 +179,25 @@ class TerminalSession {
   // The program's pid (not the holder's, when run as a job).
   pid_t pid() const { return pid_; }
 
+  // Presses Esc on the terminal: CSI 27 u while the kitty keyboard
+  // protocol's flag 1 is on, else the ESC byte.
+  void PressEsc();
+  KeyboardProtocolState KeyboardProtocol() const;
+  // Waits until `done` holds for the protocol's state; false when the
+  // deadline passes first or the program has ended.
+  bool WaitForProtocol(const std::function<bool(const KeyboardProtocolState&)>& done,
+                       std::chrono::milliseconds deadline);
+  // Run as a job only, once the program has ended: the bytes its terminal
+  // still held for reading then, as the shell would find them.
+  std::optional<int> InputLeft() const;
+
   // Writes to the program's standard input: the terminal (as typed keys) or
   // the pipe. Waits while the terminal's input is full; throws
   // std::runtime_error if the program ends meanwhile.
   void Send(std::string_view bytes);
+  // Types on the terminal's keyboard, whatever standard input is. Waits
+  // while the terminal's input is full, as Send does.
+  void Type(std::string_view bytes);
   // Closes the pipe's write end: the program sees the end of its input.
   void CloseInput();
   // Changes the window size, of the emulator and of the terminal (which
@@ -213,17 +247,23 @@ class TerminalSession {
 
  private:
   struct Emulator;
+  class KittyTerminal;
   friend class ScreenReplay;
 
   void ReadOutput();
+  // Reads and shows one chunk of output, and answers it; false (with
+  // errno) when there was none.
+  bool ReadChunk();
   Ending AwaitEnding();
   void WriteToTerminal(int fd, std::string_view bytes);
   int MasterFd() const;
 
   SessionOptions options_;
   pid_t pid_ = -1;
-  pid_t holder_pid_ = -1;         // when run as a job
-  int report_fd_ = -1;            // when run as a job: the holder's reports
+  pid_t holder_pid_ = -1;          // when run as a job
+  int report_fd_ = -1;             // when run as a job: the holder's reports
+  bool program_reported_ = false;  // on the reader thread: its wait status came
+  int program_status_ = 0;
   int master_fd_ = -1;            // -1 after Hangup
   int hangup_fds_[2] = {-1, -1};  // wakes the reader thread to hang up
   int input_fd_ = -1;             // the pipe's write end, or -1
@@ -232,12 +272,14 @@ class TerminalSession {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<Emulator> emulator_;  // guarded by mutex_
-  std::uint64_t version_ = 0;           // guarded by mutex_: counts chunks seen
-  bool finished_ = false;               // guarded by mutex_
-  bool hung_up_ = false;                // guarded by mutex_
-  Ending ending_;                       // guarded by mutex_
-  timespec ended_{};                    // guarded by mutex_
+  std::unique_ptr<Emulator> emulator_;    // guarded by mutex_
+  std::uint64_t version_ = 0;             // guarded by mutex_: counts chunks seen
+  bool finished_ = false;                 // guarded by mutex_
+  bool hung_up_ = false;                  // guarded by mutex_
+  Ending ending_;                         // guarded by mutex_
+  timespec ended_{};                      // guarded by mutex_
+  int input_left_ = -1;                   // guarded by mutex_
+  std::unique_ptr<KittyTerminal> kitty_;  // guarded by mutex_
   std::thread reader_;
 };
 
@@ -257,9 +299,7 @@ class ScreenReplay {
   std::unique_ptr<TerminalSession::Emulator> emulator_;
 };
 
-// Whether two sets of terminal settings agree in every mode, control
-// character and speed.
-bool SameSettings(const termios& a, const termios& b);
+using testing::SameSettings;
 // The settings as text, for failure messages.
 std::string Describe(const termios& settings);
 

@@ -27,12 +27,30 @@ bool RowStartsWith(const ScreenState& screen, int row, const std::string& text) 
 
 bool ShowsReady(const ScreenState& screen) { return RowStartsWith(screen, 1, "ready"); }
 
-// A program that is up once the screen shows "ready".
+// A program that is up once the screen shows "ready", followed by its pid.
 SessionOptions ReadyThenSleep() {
   SessionOptions options;
   options.program = "/bin/sh";
-  options.arguments = {"-c", "printf ready; exec sleep 30"};
+  options.arguments = {"-c", "printf 'ready %s.' $$; exec sleep 30"};
   return options;
+}
+
+// What ReadyThenSleep shows when the session knows the program's pid.
+std::string ReadyLine(const TerminalSession& session) {
+  return "ready " + std::to_string(session.pid()) + ".";
+}
+
+// Whether the program, up, has shown the pid the session knows it by.
+bool ShowsItsPid(TerminalSession& session) {
+  return session.WaitFor(
+      [&](const ScreenState& screen) { return RowStartsWith(screen, 1, ReadyLine(session)); },
+      kDeadline);
+}
+
+timespec MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
 }
 
 TEST(TerminalSessionTest, ShowsWhatTheProgramWritesAndHowItEnded) {
@@ -49,9 +67,10 @@ TEST(TerminalSessionTest, ShowsWhatTheProgramWritesAndHowItEnded) {
     bytes += chunk.bytes;
     arrivals.push_back(chunk.monotonic);
   };
+  const timespec started = MonotonicNow();
   TerminalSession session(options);
-  EXPECT_GT(session.pid(), 0);
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(3));
+  const timespec ended = MonotonicNow();
 
   const ScreenState screen = session.Screen();
   EXPECT_EQ(screen.rows, 4);
@@ -67,8 +86,11 @@ TEST(TerminalSessionTest, ShowsWhatTheProgramWritesAndHowItEnded) {
 
   const std::lock_guard lock(mutex);
   EXPECT_EQ(bytes, "\x1b[1;31mA\x1b[0;44m \x1b[2;3Hx\x1b[?25l");
-  for (std::size_t k = 1; k < arrivals.size(); ++k) {
-    EXPECT_TRUE(NotBefore(arrivals[k], arrivals[k - 1]));
+  // Stamped on the monotonic clock, as each chunk came.
+  ASSERT_FALSE(arrivals.empty());
+  for (const timespec& arrival : arrivals) {
+    EXPECT_TRUE(NotBefore(arrival, started) && NotBefore(ended, arrival))
+        << arrival.tv_sec << "." << arrival.tv_nsec;
   }
 }
 
@@ -118,13 +140,15 @@ TEST(TerminalSessionTest, AJobCanBeStoppedAndContinued) {
   SessionOptions options = ReadyThenSleep();
   options.as_job = true;
   TerminalSession session(options);
-  ASSERT_TRUE(session.WaitFor(ShowsReady, kDeadline));
+  ASSERT_TRUE(ShowsItsPid(session)) << "the program's pid, not the holder's";
   session.Signal(SIGTSTP);
   EXPECT_TRUE(session.WaitUntilStopped(kDeadline));
   EXPECT_TRUE(session.CpuTime().has_value());
   session.Scribble("scribbled\n");
   EXPECT_TRUE(session.WaitFor(
-      [](const ScreenState& screen) { return RowStartsWith(screen, 1, "readyscribbled"); },
+      [&](const ScreenState& screen) {
+        return RowStartsWith(screen, 1, ReadyLine(session) + "scribbled");
+      },
       kDeadline));
   EXPECT_EQ(session.Screen().cursor.row, 2) << "output processing turns \\n into \\r\\n";
   EXPECT_EQ(session.Screen().cursor.column, 1);
@@ -137,7 +161,7 @@ TEST(TerminalSessionTest, AJobCanBeStoppedAndContinued) {
 // A hang-up sends SIGHUP to the session's leader: here, the program.
 TEST(TerminalSessionTest, HangupSignalsASessionLeader) {
   TerminalSession session(ReadyThenSleep());
-  ASSERT_TRUE(session.WaitFor(ShowsReady, kDeadline));
+  ASSERT_TRUE(ShowsItsPid(session));
   session.Hangup();
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGHUP));
   EXPECT_THROW(session.Send("x"), std::logic_error);

@@ -27,12 +27,7 @@ class TerminalTypeTest : public ::testing::TestWithParam<TerminalType> {};
 // usual ones.
 SessionOptions ClockWith(const std::vector<std::string>& settings) {
   SessionOptions options = ClockAt("2024-03-07 12:34:55.6");
-  for (const std::string& setting : settings) {
-    const std::string name = setting.substr(0, setting.find('=') + 1);
-    std::erase_if(options.environment,
-                  [&](const std::string& entry) { return entry.starts_with(name); });
-    options.environment.push_back(setting);
-  }
+  for (const std::string& setting : settings) SetVariable(options, setting);
   return options;
 }
 
@@ -57,11 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalType{"Utf8Locale", {"TERM=xterm", "LC_ALL=C.UTF-8"}, 7}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// Without colours the blocks are drawn in reverse video, so the digits and
-// the frame stay visible; the text stays as it is.
+// Without colours (no colour sequence at all) the blocks are drawn in
+// reverse video, so the digits and the frame stay visible; the text stays
+// as it is.
 TEST(NoColourTerminalTest, DrawsBlocksInReverseVideo) {
-  for (const char* term : {"TERM=vt100", "TERM=vt220", "TERM=dumb"}) {
-    TerminalSession session(ClockWith({term}));
+  const std::vector<std::vector<std::string>> environments = {
+      {"TERM=vt100"},
+      {"TERM=vt220"},
+      {"TERM=xterm-mono"},
+      {"TERM=linux-m"},
+      {"TERM=xterm-256color", "COLORTERM=truecolor", "NO_COLOR=1"},
+  };
+  for (const std::vector<std::string>& environment : environments) {
+    const std::string term = ::testing::PrintToString(environment);
+    TerminalSession session(ClockWith(environment));
     const Picture picture = ClockPicture("12:34:56", "07.03.2024");
     const auto reverse_where_blocks = [&](const ScreenState& screen) {
       for (int row = 1; row <= kPictureRows; ++row) {
@@ -70,6 +74,8 @@ TEST(NoColourTerminalTest, DrawsBlocksInReverseVideo) {
               picture.text[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
           const Cell& cell = screen.at(row, column);
           if (cell.style.reverse != (wanted == '#')) return false;
+          if (cell.style.foreground != kDefaultColour) return false;
+          if (cell.style.background != kDefaultColour) return false;
           if (cell.text != std::string(1, wanted == '#' ? ' ' : wanted)) return false;
         }
       }

@@ -5,13 +5,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock_run.h"
@@ -115,6 +118,49 @@ INSTANTIATE_TEST_SUITE_P(
         // 2024-03-31 00:59:58.6 UTC
         SwitchCase{"March", "1711846798.6", "31.03.2024", "01:59:59", "03:00:00"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The right/ time zones count leap seconds: the C library names the one at
+// the end of 2016 23:59:60. Each frame the clock writes ends by parking the
+// cursor under the picture, so the recording, replayed frame by frame,
+// shows every picture in turn however its bytes were read.
+TEST(LeapSecondTest, ShowsTheLeapSecondAndNeverStepsBack) {
+  const std::vector<Picture> in_turn = {
+      ClockPicture("23:59:59", "31.12.2016"), ClockPicture("23:59:60", "31.12.2016"),
+      ClockPicture("24:00:00", "31.12.2016"), ClockPicture("00:00:00", "01.01.2017"),
+      ClockPicture("00:00:01", "01.01.2017"), ClockPicture("00:00:02", "01.01.2017"),
+      ClockPicture("00:00:03", "01.01.2017")};
+  std::mutex mutex;
+  std::string output;
+  SessionOptions options = ClockAt("2016-12-31 23:59:58.6");
+  SetVariable(options, "TZ=right/UTC");
+  options.on_output = [&](const OutputChunk& chunk) {
+    const std::lock_guard lock(mutex);
+    output += chunk.bytes;
+  };
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, in_turn[4]));
+  session.Send("\x1b");
+  ASSERT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+
+  std::vector<std::string> wanted;
+  for (const Picture& picture : in_turn) wanted.push_back(Appearance(picture));
+  std::vector<std::size_t> seen;
+  ScreenReplay replay(kPictureColumns, kPictureRows);
+  const std::string_view kParked = "\x1b[0m\x1b[23H";
+  const std::lock_guard lock(mutex);
+  std::size_t from = 0;
+  for (auto end = output.find(kParked); end != std::string::npos;
+       end = output.find(kParked, from)) {
+    replay.Feed(std::string_view(output).substr(from, end + kParked.size() - from));
+    from = end + kParked.size();
+    const auto found = std::find(wanted.begin(), wanted.end(), PictureAppearance(replay.Screen()));
+    ASSERT_NE(found, wanted.end()) << "frame " << seen.size() << " shows no picture in turn";
+    const auto index = static_cast<std::size_t>(found - wanted.begin());
+    if (seen.empty() || seen.back() != index) seen.push_back(index);
+  }
+  ASSERT_GE(seen.size(), 5u);
+  for (std::size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], k) << "picture " << k;
+}
 
 }  // namespace
 }  // namespace zendrivo::e2e

@@ -155,7 +155,7 @@ TEST(WindowsConsoleTest, ShowsTheNoticeInASmallerWindow) {
   EXPECT_TRUE(session.WaitFor(
       [](const ScreenState& screen) {
         return screen.RowText(1).find("Das Fenster ist zu klein:") != std::string::npos &&
-               screen.RowText(2).find("mindestens 80 x 25 Zeichen.") != std::string::npos;
+               screen.RowText(2).find("mindestens 80 x 20 Zeichen.") != std::string::npos;
       },
       kWineDeadline));
   ASSERT_TRUE(WaitsUntilReadingKeys(session));

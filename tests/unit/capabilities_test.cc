@@ -24,8 +24,19 @@ TEST(CapabilitiesTest, FromTheEnvironment) {
       {{.term = "linux"}, {kAnsi16, false}},
       {{.term = "vt100"}, {kNone, false}},
       {{.term = "vt220", .colorterm = "truecolor"}, {kNone, false}},
-      {{.term = "dumb"}, {kNone, false}},
+      {{.term = "dumb"}, {kNone, false, false}},
+      {{.term = "dumb", .colorterm = "truecolor", .lang = "C.UTF-8"}, {kNone, true, false}},
       {{}, {kNone, false}},
+      // Monochrome variants.
+      {{.term = "xterm-mono"}, {kNone, false}},
+      {{.term = "linux-m"}, {kNone, false}},
+      {{.term = "xterm-mono", .colorterm = "truecolor"}, {kNone, false}},
+      {{.term = "xterm-m256color"}, {kPalette256, false}},
+      // NO_COLOR set and not empty turns colours off, whatever it says.
+      {{.term = "xterm-256color", .colorterm = "truecolor", .no_color = "1"}, {kNone, false}},
+      {{.term = "xterm", .no_color = "0"}, {kNone, false}},
+      {{.term = "xterm", .no_color = ""}, {kAnsi16, false}},
+      {{.term = "xterm", .lang = "C.UTF-8", .no_color = "yes"}, {kNone, true}},
       // The locale's character set: LC_ALL, else LC_CTYPE, else LANG.
       {{.term = "xterm", .lang = "en_US.UTF-8"}, {kAnsi16, true}},
       {{.term = "xterm", .lang = "C.UTF-8"}, {kAnsi16, true}},
@@ -45,7 +56,8 @@ TEST(CapabilitiesTest, FromTheEnvironment) {
                                << " COLORTERM=" << environment.colorterm
                                << " LC_ALL=" << environment.lc_all
                                << " LC_CTYPE=" << environment.lc_ctype
-                               << " LANG=" << environment.lang;
+                               << " LANG=" << environment.lang
+                               << " NO_COLOR=" << environment.no_color;
   }
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -290,16 +290,31 @@ TEST(ClockLoopTest, TwoDaysOfPassesStayExact) {
   Rig rig({}, 23, 0, 0, 0, 28, 2, 2024);
   rig.keyboard.record_screens = false;
   rig.display.end_after_waits = expected.size() - 1;
-  std::map<std::string, std::string> digits_for;
+  // Each picture's digit rows are compared cell by cell with those drawn
+  // for the expected time on a screen of the test's own: no text is made
+  // of them, which would take most of the time.
+  const GlyphTable glyphs = LoadGlyphTable();
+  console::Screen reference;
+  reference.SetColour(1, 7);
+  reference.ClearScreen();
+  const auto same_digit_rows = [](const console::Screen& a, const console::Screen& b) {
+    for (int row = kDigitTopRow; row < kDigitTopRow + kGlyphRows; ++row) {
+      if (std::memcmp(&a.at(row, kDigitLeftColumn), &b.at(row, kDigitLeftColumn),
+                      75 * sizeof(console::Cell)) != 0) {
+        return false;
+      }
+    }
+    return true;
+  };
   std::vector<std::string> dates;
   std::size_t mismatches = 0;
   rig.display.on_present = [&](const console::Screen& screen) {
-    const auto picture = TextRows(screen);
-    const std::string& time = expected.at(rig.display.presents - 1);
-    auto [entry, fresh] = digits_for.try_emplace(time);
-    if (fresh) entry->second = DigitsFor(time.c_str());
-    if (DigitRowsOf(picture) != entry->second) ++mismatches;
-    const std::string date = picture[21].substr(31, 17);
+    DrawDigitRows(reference, glyphs, expected.at(rig.display.presents - 1));
+    if (!same_digit_rows(screen, reference)) ++mismatches;
+    std::string date(17, ' ');
+    for (std::size_t k = 0; k < date.size(); ++k) {
+      date[k] = static_cast<char>(screen.at(22, 32 + static_cast<int>(k)).character);
+    }
     if (dates.empty() || dates.back() != date) dates.push_back(date);
   };
   rig.Run();

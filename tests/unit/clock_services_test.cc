@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "fake_clock.h"
 
 namespace zendrivo::console {
@@ -70,6 +73,36 @@ TEST(ClockServicesTest, DaylightSavingJumpFallsOnAWholeSecond) {
   EXPECT_EQ(clock.UntilTimeStringChanges(shown), nanoseconds(300'000'000));
   source.Advance(nanoseconds(300'000'000));
   EXPECT_EQ(clock.ReadTimeString(), "02:00:00");
+}
+
+// The clock loop's way through a leap second: read, wait as long as told,
+// read again. Every text comes in turn, once, and the text never steps back.
+TEST(ClockServicesTest, LeapSecondIsShownInTurn) {
+  struct Case {
+    const char* zone;
+    std::int64_t offset;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"UTC", 0, {"23:59:58", "23:59:59", "23:59:60", "24:00:00", "00:00:00", "00:00:01"}},
+      {"Berlin", 3600, {"00:59:58", "00:59:59", "00:59:60", "01:00:00", "01:00:01"}},
+  };
+  for (const Case& c : cases) {
+    FakeTimeSource source(2016, 12, 31, 23, 59, 57, 600'000'000);
+    // The instant after 23:59:59 UTC is the leap second.
+    source.leap_second = source.Now().seconds + 3;
+    source.offset = [&c](std::int64_t) { return c.offset; };
+    ClockServices clock(source);
+    std::vector<std::string> seen{clock.ReadTimeString()};
+    while (seen.size() < c.expected.size()) {
+      const nanoseconds wait = clock.UntilTimeStringChanges(seen.back());
+      ASSERT_GT(wait.count(), 0) << c.zone << ", after " << seen.back();
+      source.Advance(wait);
+      const std::string shown = clock.ReadTimeString();
+      if (shown != seen.back()) seen.push_back(shown);
+    }
+    EXPECT_EQ(seen, c.expected) << c.zone;
+  }
 }
 
 }  // namespace

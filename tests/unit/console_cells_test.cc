@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/windows/window_placement.h"
+#include "console/window_fit.h"
 
 namespace zendrivo::console {
 namespace {
@@ -47,27 +47,6 @@ TEST(ConsoleCellsTest, AttributeKeepsColoursAndDropsBlink) {
   EXPECT_EQ(ConsoleAttribute(AttributeFor(17, 7)), 0x71);
 }
 
-TEST(WindowPlacementTest, CentresThePictureOrGivesTheNotice) {
-  struct Case {
-    int rows, columns;
-    bool fits;
-    int top, left;
-  };
-  const Case cases[] = {
-      {25, 80, true, 0, 0},  {26, 81, true, 0, 0},  {50, 132, true, 12, 26},
-      {24, 80, false, 0, 0}, {25, 79, false, 0, 0}, {1, 1, false, 0, 0},
-  };
-  for (const Case& c : cases) {
-    const WindowPlacement placement = PlaceInWindow(c.rows, c.columns);
-    EXPECT_EQ(placement.shows_picture, c.fits) << c.rows << " x " << c.columns;
-    if (!c.fits) continue;
-    EXPECT_EQ(placement.left, c.left) << c.rows << " x " << c.columns;
-    for (int row = 0; row < kRows; ++row) {
-      EXPECT_EQ(placement.rows[static_cast<std::size_t>(row)], c.top + row);
-    }
-  }
-}
-
 Cells Changed(Cells cells, const std::vector<int>& rows) {
   for (const int row : rows) cells[static_cast<std::size_t>(row * kColumns + 40)].character = 'x';
   return cells;
@@ -75,7 +54,7 @@ Cells Changed(Cells cells, const std::vector<int>& rows) {
 
 TEST(ConsoleCellsTest, WritesOnlyChangedRowsJoinedIntoBands) {
   const Cells before{};
-  const WindowPlacement centred = PlaceInWindow(30, 100);
+  const Placement centred = FitWindow(30, 100).placement;
   EXPECT_EQ(BandsToWrite(&before, before, centred), std::vector<RowBand>{});
   EXPECT_EQ(BandsToWrite(nullptr, before, centred), (std::vector<RowBand>{{0, 2, 25}}));
   // The digit rows and the date line of a new second.
@@ -86,16 +65,12 @@ TEST(ConsoleCellsTest, WritesOnlyChangedRowsJoinedIntoBands) {
             (std::vector<RowBand>{{5, 7, 14}, {21, 23, 1}}));
   EXPECT_EQ(BandsToWrite(&before, Changed(before, {0, 24}), centred),
             (std::vector<RowBand>{{0, 2, 1}, {24, 26, 1}}));
-  // Nothing is written where the picture does not show.
-  EXPECT_EQ(BandsToWrite(nullptr, before, PlaceInWindow(10, 40)), std::vector<RowBand>{});
 }
 
 TEST(ConsoleCellsTest, BandsBreakWhereTheWindowLeavesRowsOut) {
-  WindowPlacement placement = PlaceInWindow(25, 80);
-  placement.rows[3] = -1;
-  for (std::size_t row = 4; row < placement.rows.size(); ++row) --placement.rows[row];
-  EXPECT_EQ(BandsToWrite(nullptr, Cells{}, placement),
-            (std::vector<RowBand>{{0, 0, 3}, {4, 3, 21}}));
+  // 24 rows: one spacer row left out, at the end of the gap above the digits.
+  EXPECT_EQ(BandsToWrite(nullptr, Cells{}, FitWindow(24, 80).placement),
+            (std::vector<RowBand>{{0, 0, 4}, {5, 4, 20}}));
 }
 
 }  // namespace

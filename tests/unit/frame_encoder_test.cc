@@ -2,234 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "clock/decoration.h"
-#include "clock/glyphs.h"
-#include "fake_clock.h"
+#include "picture.h"
+#include "terminal_model.h"
 
 namespace zendrivo::console {
 namespace {
 
-constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";
+using testing::ClockPicture;
+using testing::Differences;
+using testing::ScreenOf;
+using testing::TerminalModel;
 
-// Just enough of a terminal with the given capabilities to replay what the
-// encoder sends: cursor positioning (CUP, CUF), SGR attributes and
-// characters, with autowrap off. Anything it would not understand fails
-// the test: a colour sequence beyond its depth, SGR 25 or 27 without
-// colours (a VT100 lacks them), or a byte beyond ASCII other than U+2588 in
-// UTF-8.
-class MiniTerminal {
- public:
-  // Colours as the terminal resolves them: a palette index 0-255, kDirect
-  // plus 0xRRGGBB, or -1 for the default.
-  static constexpr int kDirect = 1 << 24;
-
-  struct Shown {
-    std::string glyph = " ";
-    int foreground = -1;
-    int background = -1;
-    bool blink = false;
-    bool reverse = false;
-    friend bool operator==(const Shown&, const Shown&) = default;
-  };
-
-  MiniTerminal(int rows, int columns, Capabilities capabilities)
-      : rows_(rows),
-        columns_(columns),
-        capabilities_(capabilities),
-        cells_(static_cast<std::size_t>(rows * columns)) {}
-
-  void Feed(const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const char c = bytes[i];
-      if (c == '\x1b') {
-        i = Sequence(bytes, i);
-        continue;
-      }
-      std::string glyph(1, c);
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        ASSERT_TRUE(capabilities_.utf8) << "byte " << int(static_cast<unsigned char>(c));
-        glyph = bytes.substr(i, kBlockGlyph.size());
-        ASSERT_EQ(glyph, kBlockGlyph);
-        i += kBlockGlyph.size() - 1;
-      } else {
-        ASSERT_TRUE(c >= 0x20 && c <= 0x7e) << "control byte " << int(c);
-      }
-      At(row_, column_) = Shown{glyph, foreground_, background_, blink_, reverse_};
-      if (column_ < columns_) ++column_;
-    }
-  }
-
-  Shown& At(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-
- private:
-  // Applies the sequence starting at `start`; returns the index of its end.
-  std::size_t Sequence(const std::string& bytes, std::size_t start) {
-    EXPECT_EQ(bytes.at(start + 1), '[');
-    std::size_t end = start + 2;
-    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-    EXPECT_LT(end, bytes.size());
-    std::vector<int> numbers;
-    std::string number;
-    for (std::size_t k = start + 2; k <= end && k < bytes.size(); ++k) {
-      if (bytes[k] >= '0' && bytes[k] <= '9') {
-        number.push_back(bytes[k]);
-      } else {
-        numbers.push_back(number.empty() ? -1 : std::stoi(number));
-        number.clear();
-      }
-    }
-    if (end < bytes.size()) Apply(bytes[end], numbers);
-    return end;
-  }
-
-  void Apply(char final, const std::vector<int>& numbers) {
-    const auto arg = [&](std::size_t k) {
-      return k < numbers.size() && numbers[k] > 0 ? numbers[k] : 1;
-    };
-    switch (final) {
-      case 'H':
-        row_ = arg(0);
-        column_ = arg(1);
-        break;
-      case 'C': column_ = std::min(columns_, column_ + arg(0)); break;
-      case 'm':
-        for (std::size_t k = 0; k < numbers.size(); ++k) k = Attribute(numbers, k);
-        break;
-      default: ADD_FAILURE() << "sequence " << final;
-    }
-    EXPECT_GE(row_, 1);
-    EXPECT_LE(row_, rows_);
-  }
-
-  // Applies the SGR parameter at `k`; returns the index of its last number.
-  std::size_t Attribute(const std::vector<int>& numbers, std::size_t k) {
-    const int n = numbers[k];
-    const auto colour = [&](int& target, int base) {
-      if (n >= base && n <= base + 7) target = n - base;
-      if (n >= base + 60 && n <= base + 67) target = n - base - 60 + 8;
-      const bool extended = n == base + 8;
-      if (extended && k + 2 < numbers.size() && numbers[k + 1] == 5) {
-        EXPECT_GE(capabilities_.colours, ColourDepth::kPalette256) << "SGR " << n << ";5";
-        target = numbers[k + 2];
-        k += 2;
-      } else if (extended && k + 4 < numbers.size() && numbers[k + 1] == 2) {
-        EXPECT_EQ(capabilities_.colours, ColourDepth::kTrueColour) << "SGR " << n << ";2";
-        target = kDirect | numbers[k + 2] << 16 | numbers[k + 3] << 8 | numbers[k + 4];
-        k += 4;
-      } else if (extended) {
-        ADD_FAILURE() << "SGR " << n << " without a colour";
-      }
-      EXPECT_NE(capabilities_.colours, ColourDepth::kNone) << "colour SGR " << n;
-    };
-    if (n <= 0) {
-      foreground_ = background_ = -1;
-      blink_ = reverse_ = false;
-    } else if ((n >= 30 && n <= 38) || (n >= 90 && n <= 97)) {
-      colour(foreground_, 30);
-    } else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107)) {
-      colour(background_, 40);
-    } else if (n == 5 || n == 7) {
-      (n == 5 ? blink_ : reverse_) = true;
-    } else if (n == 25 || n == 27) {
-      // VT220 and later; a terminal without colours may be a VT100.
-      EXPECT_NE(capabilities_.colours, ColourDepth::kNone) << "SGR " << n;
-      (n == 25 ? blink_ : reverse_) = false;
-    } else {
-      ADD_FAILURE() << "SGR " << n;
-    }
-    return k;
-  }
-
-  int rows_;
-  int columns_;
-  Capabilities capabilities_;
-  std::vector<Shown> cells_;
-  int row_ = 1;
-  int column_ = 1;
-  int foreground_ = -1;
-  int background_ = -1;
-  bool blink_ = false;
-  bool reverse_ = false;
-};
-
-// How a terminal of the given depth resolves a PC colour that was sent
-// right: the ANSI colour of the same name, the nearest palette entry, or
-// the exact RGB value.
-int ShownColour(ColourDepth depth, int pc) {
-  constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-  const Rgb rgb = kPcColours[static_cast<std::size_t>(pc)];
-  switch (depth) {
-    case ColourDepth::kNone: return -1;
-    case ColourDepth::kAnsi16: return kAnsi[pc];
-    case ColourDepth::kPalette256: return NearestPaletteEntry(rgb);
-    case ColourDepth::kTrueColour:
-      return MiniTerminal::kDirect | rgb.red << 16 | rgb.green << 8 | rgb.blue;
-  }
-  return -1;
+// The terminal shows exactly `screen` at `placement`, and understood
+// everything it was sent.
+void ExpectShows(const TerminalModel& terminal, const Screen& screen,
+                 const Placement& placement = Placement{}) {
+  EXPECT_EQ(terminal.fault(), "");
+  EXPECT_EQ(Differences(terminal, screen.cells(), placement), "");
 }
 
-// What a cell must look like: a character in its colours, blinking with
-// bit 7; a block a space on its colour, or a reverse-video space without
-// colours, or U+2588 when blinking in UTF-8.
-MiniTerminal::Shown Expected(const Cell& cell, Capabilities capabilities) {
-  const int foreground = cell.attribute & 0x0f;
-  const int background = (cell.attribute >> 4) & 0x07;
-  const bool blink = (cell.attribute & 0x80) != 0;
-  const bool colours = capabilities.colours != ColourDepth::kNone;
-  MiniTerminal::Shown shown{std::string(1, static_cast<char>(cell.character)),
-                            ShownColour(capabilities.colours, foreground),
-                            ShownColour(capabilities.colours, background), blink, false};
-  if (cell.character == kFullBlock) {
-    if (blink && capabilities.utf8) {
-      shown.glyph = kBlockGlyph;
-    } else {
-      shown.glyph = " ";
-      shown.background = shown.foreground;
-      shown.reverse = !colours;
-    }
-  }
-  return shown;
-}
-
-void ExpectShows(MiniTerminal& terminal, const Screen& screen, const Placement& placement,
-                 Capabilities capabilities) {
-  int wrong = 0;
-  for (int row = 1; row <= kRows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      MiniTerminal::Shown expected = Expected(screen.at(row, column), capabilities);
-      MiniTerminal::Shown shown = terminal.At(placement.top + row, placement.left + column);
-      // A space's foreground cannot be seen.
-      if (expected.glyph == " ") shown.foreground = expected.foreground;
-      if (shown != expected && ++wrong <= 5) {
-        ADD_FAILURE() << "cell " << row << "," << column << ": '" << shown.glyph << "' "
-                      << shown.foreground << " on " << shown.background << " blink " << shown.blink
-                      << " reverse " << shown.reverse << ", expected '" << expected.glyph << "' "
-                      << expected.foreground << " on " << expected.background << " blink "
-                      << expected.blink << " reverse " << expected.reverse;
-      }
-    }
-  }
-  EXPECT_EQ(wrong, 0);
-}
-
-// The clock's picture at a pinned time.
-Screen Clock(int hour, int minute, int second) {
-  testing::FakeTimeSource source(2024, 3, 7, hour, minute, second);
-  ClockServices clock(source);
-  Screen screen;
-  screen.SetColour(1, 7);
-  screen.ClearScreen();
-  clock::PaintDecoration(screen);
-  screen.SetColour(1, 7);
-  clock::DrawDigitRows(screen, clock::LoadGlyphTable(), clock.ReadTimeString());
-  clock::WriteDateLine(screen, clock);
-  return screen;
-}
+// The clock's picture at a pinned time on 7 March 2024.
+Screen Clock(const char* time) { return ScreenOf(ClockPicture(time, "07.03.2024")); }
 
 // Every colour attribute: a letter in each foreground 0-31 on each
 // background, and a block in each.
@@ -275,32 +72,32 @@ class FrameEncoderTest : public ::testing::TestWithParam<TerminalCase> {};
 
 TEST_P(FrameEncoderTest, FirstFrameShowsEveryCellWithEveryAttributeSet) {
   const Capabilities capabilities = GetParam().capabilities;
-  for (const Screen& screen : {Clock(12, 34, 56), Palette()}) {
+  for (const Screen& screen : {Clock("12:34:56"), Palette()}) {
     FrameEncoder encoder(capabilities);
     std::string out;
     encoder.Encode(nullptr, screen.cells(), Placement{}, out);
     EXPECT_EQ(out.rfind("\x1b[1H\x1b[0", 0), 0u) << "starts at home with a full reset";
-    MiniTerminal terminal(25, 80, capabilities);
+    TerminalModel terminal(25, 80, capabilities);
     terminal.Feed(out);
-    ExpectShows(terminal, screen, Placement{}, capabilities);
+    ExpectShows(terminal, screen);
   }
 }
 
 TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   const auto [name, capabilities, bytes_per_changed_cell] = GetParam();
-  const Screen before = Clock(12, 34, 56);
-  const Screen after = Clock(12, 34, 57);
+  const Screen before = Clock("12:34:56");
+  const Screen after = Clock("12:34:57");
   FrameEncoder encoder(capabilities);
   std::string full;
-  const Placement centred{7, 20, 120};
+  const Placement centred = Shifted(7, 20, 120);
   encoder.Encode(nullptr, before.cells(), centred, full);
   std::string change;
   encoder.Encode(&before.cells(), after.cells(), centred, change);
 
-  MiniTerminal terminal(40, 120, capabilities);
+  TerminalModel terminal(40, 120, capabilities);
   terminal.Feed(full);
   terminal.Feed(change);
-  ExpectShows(terminal, after, centred, capabilities);
+  ExpectShows(terminal, after, centred);
 
   int changed = 0;
   for (std::size_t i = 0; i < before.cells().size(); ++i) {
@@ -313,8 +110,117 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   }
 }
 
+// The most parameters in any one control sequence of `bytes`.
+std::size_t MostParameters(const std::string& bytes) {
+  std::size_t most = 0;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t count = 1;
+    std::size_t k = at + 2;
+    for (; k < bytes.size() && !(bytes[k] >= 0x40 && bytes[k] <= 0x7e); ++k) {
+      count += bytes[k] == ';' || bytes[k] == ':' ? 1 : 0;
+    }
+    most = std::max(most, count);
+  }
+  return most;
+}
+
+// Some terminals ignore a sequence of more than 10 parameters. Every pen
+// change is made here: from no known pen, from the reset that ends a frame,
+// and from each attribute to each other, for letters and blocks alike.
+TEST_P(FrameEncoderTest, NoSequenceCarriesMoreThanTenParameters) {
+  const Capabilities capabilities = GetParam().capabilities;
+  const std::string kinds[] = {"a", std::string(1, static_cast<char>(kFullBlock))};
+  std::size_t most = 0;
+  for (int first = 0; first < 256; ++first) {
+    for (const std::string& first_kind : kinds) {
+      for (const std::string& next_kind : kinds) {
+        Screen screen;
+        const auto write = [&](int attribute, const std::string& text) {
+          screen.SetColour((attribute & 15) + (attribute & 128 ? 16 : 0), (attribute >> 4) & 7);
+          screen.WriteText(text);
+        };
+        for (int next = 0; next < 256; ++next) {
+          write(first, first_kind);
+          write(next, next_kind);
+        }
+        FrameEncoder encoder(capabilities);
+        std::string out;
+        encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+        encoder.Park(23, 1, out);
+        encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+        most = std::max(most, MostParameters(out));
+        if (first % 51 == 0) {
+          TerminalModel terminal(25, 80, capabilities);
+          terminal.Feed(out);
+          ExpectShows(terminal, screen);
+        }
+      }
+    }
+  }
+  EXPECT_LE(most, 10u);
+}
+
+TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
+  const Capabilities capabilities = GetParam().capabilities;
+  const Screen before = Clock("12:34:56");
+  const Screen after = Clock("12:34:57");
+  FrameEncoder encoder(capabilities);
+  std::string out;
+  encoder.Encode(nullptr, before.cells(), Placement{}, out);
+  encoder.Park(23, 1, out);
+  EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[23H"));
+  std::string change;
+  encoder.Encode(&before.cells(), after.cells(), Placement{}, change);
+  if (capabilities.colours != ColourDepth::kNone) {
+    EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no reset after a reset";
+  }
+  TerminalModel terminal(25, 80, capabilities);
+  terminal.Feed(out);
+  terminal.Feed(change);
+  ExpectShows(terminal, after);
+  // Parked again: only the reset and the move, or nothing where nothing
+  // was written since.
+  std::string parked;
+  encoder.Park(23, 1, parked);
+  EXPECT_EQ(parked, change.empty() ? "" : "\x1b[0m\x1b[23H");
+  std::string again;
+  encoder.Park(23, 1, again);
+  EXPECT_EQ(again, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Every row different, so that a row shown in the wrong place is seen.
+Screen NumberedRows(char first) {
+  Screen screen;
+  screen.SetColour(1, 7);
+  screen.ClearScreen();
+  for (int row = 1; row <= kRows; ++row) {
+    screen.MoveCursor(row, row);
+    screen.WriteText(std::string(3, static_cast<char>(first + row)));
+  }
+  return screen;
+}
+
+TEST(FrameEncoderFitTest, LowWindowShowsEveryKeptRowInItsPlaceAndNoOther) {
+  const Capabilities capabilities{ColourDepth::kAnsi16, false};
+  for (int rows = kFewestRows; rows < kRows; ++rows) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    const Placement placement = FitWindow(rows, 90).placement;
+    const Screen before = NumberedRows('A');
+    const Screen after = NumberedRows('a');
+    FrameEncoder encoder(capabilities);
+    std::string out;
+    encoder.Encode(nullptr, before.cells(), placement, out);
+    encoder.Encode(&before.cells(), after.cells(), placement, out);
+    // The terminal takes no move beyond its last row.
+    TerminalModel terminal(rows, 90, capabilities);
+    terminal.Feed(out);
+    ExpectShows(terminal, after, placement);
+  }
+}
 
 TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
   Screen before;
@@ -380,9 +286,10 @@ TEST(FrameEncoderBytesTest, ControlBytesInTheBufferNeverReachTheTerminal) {
   FrameEncoder encoder(capabilities);
   std::string out;
   encoder.Encode(nullptr, screen.cells(), Placement{}, out);
-  MiniTerminal terminal(25, 80, capabilities);
+  TerminalModel terminal(25, 80, capabilities);
   terminal.Feed(out);
-  for (int column = 1; column <= 5; ++column) EXPECT_EQ(terminal.At(1, column).glyph, "?");
+  EXPECT_EQ(terminal.fault(), "");
+  for (int column = 1; column <= 5; ++column) EXPECT_EQ(terminal.At(1, column).glyph, U'?');
 }
 
 }  // namespace

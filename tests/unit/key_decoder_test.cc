@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,19 @@ TEST(KeyDecoderTest, DecodesKeysFromByteSequences) {
       {"ESC [ alone is not Esc", {{"\x1b[", 0}}, {}},
       {"ESC ESC then alone: one Esc", {{"\x1b\x1b", 0}}, {"\x1b"}},
       {"queued keys with Esc last", {{"ab\x1b", 0}}, {"a", "b", "\x1b"}},
+      {"kitty protocol: Esc, Alt-x, Ctrl-C, a letter, Enter",
+       {{"\x1b[27u\x1b[120;3u\x1b[99;5u\x1b[97u\x1b[13u", 0}},
+       {"\x1b", Scan(45), "\x03", "a", "\r"}},
+      {"kitty protocol: Shift-Esc and Esc with Caps Lock are Esc",
+       {{"\x1b[27;2u\x1b[27;65u", 0}},
+       {"\x1b", "\x1b"}},
+      {"kitty protocol: Ctrl-Esc and keypad keys are no Esc; sub-parameters skipped",
+       {{"\x1b[27;5u\x1b[57399u\x1b[27:1;1:3u", 0}},
+       {"\x1b"}},
+      {"kitty protocol: Esc followed at once by a key", {{"\x1b[27ux", 0}}, {"\x1b", "x"}},
+      {"replies are no keys", {{"\x1b[?1u\x1b[?62;22ca", 0}}, {"a"}},
+      {"Esc, then a reply 5 ms later", {{"\x1b", 0}, {"\x1b[?0u", 5}}, {"\x1b"}},
+      {"Esc ESC and an arrow is Alt-Up's arrow", {{"\x1b\x1b[A", 0}}, {Scan(72)}},
       {"invalid UTF-8 byte is its own key",
        {{"\xff"
          "a",
@@ -84,12 +98,69 @@ TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
   EXPECT_EQ(decoder.Buffered(), 0u);
 }
 
+// The kitty keyboard protocol's negotiation, as the terminal's replies
+// tell it.
+TEST(KeyDecoderTest, RepliesTellWhetherTheProtocolIsSupported) {
+  struct Case {
+    const char* what;
+    std::string replies;
+    std::optional<bool> supported;
+  };
+  const Case cases[] = {
+      {"flags, then attributes", "\x1b[?0u\x1b[?62;22c", true},
+      {"attributes alone", "\x1b[?1;2c", false},
+      {"flags after the attributes", "\x1b[?1;2c\x1b[?0u", false},
+      {"no attributes yet", "\x1b[?0u", std::nullopt},
+      {"split over reads, keys around", "a\x1b[?1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    decoder.QueriedProtocol();
+    decoder.Feed(c.replies, Millis(0));
+    while (decoder.Next(Millis(1))) {
+    }
+    EXPECT_EQ(decoder.ProtocolSupported(), c.supported) << c.what;
+    EXPECT_EQ(decoder.RepliesDue(), !c.supported.has_value()) << c.what;
+  }
+}
+
+TEST(KeyDecoderTest, AfterThePushLoneEscIsNeverEscAndHasNoDeadline) {
+  KeyDecoder decoder;
+  decoder.QueriedProtocol();
+  decoder.Feed("\x1b[?0u\x1b[?62c", Millis(0));
+  EXPECT_EQ(decoder.Next(Millis(0)), std::nullopt);
+  ASSERT_EQ(decoder.ProtocolSupported(), true);
+  decoder.PushedProtocol();
+  EXPECT_TRUE(decoder.RepliesDue());
+  // Sent before the terminal took the push: still the legacy encoding, up
+  // to the reply that marks the push.
+  decoder.Feed("\x1b", Millis(10));
+  EXPECT_EQ(decoder.Next(Millis(100)), "\x1b");
+  decoder.Feed("\x1b[?62c\x1b", Millis(200));
+  EXPECT_EQ(decoder.Next(Millis(200)), std::nullopt);
+  EXPECT_FALSE(decoder.RepliesDue());
+  EXPECT_TRUE(decoder.EscapeCodesOnly());
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  EXPECT_EQ(decoder.Next(Millis(10'000)), std::nullopt);
+  // An arrow split over a slow link is an arrow, however late its tail.
+  decoder.Feed("[A", Millis(20'000));
+  EXPECT_EQ(decoder.Next(Millis(20'000)), Scan(72));
+  EXPECT_EQ(decoder.Next(Millis(20'000)), std::nullopt);
+  decoder.Feed("\x1b[27u", Millis(20'001));
+  EXPECT_EQ(decoder.Next(Millis(20'001)), "\x1b");
+  // Popped: a lone ESC is Esc again, after its timeout.
+  decoder.PoppedProtocol();
+  decoder.Feed("\x1b", Millis(30'000));
+  EXPECT_EQ(decoder.Next(Millis(30'050)), "\x1b");
+}
+
 TEST(KeyDecoderTest, NoByteOfASequenceEverSurfacesAsEsc) {
   // Every prefix of every known sequence, left to time out, is not Esc.
   const std::string overlong = "\x1b[" + std::string(40, '1') + "A";
   for (const std::string& sequence :
        {std::string("\x1b[A"), std::string("\x1bOP"), std::string("\x1b[15~"),
-        std::string("\x1b[1;5A"), std::string("\x1b[[A"), overlong}) {
+        std::string("\x1b[27;5u"), std::string("\x1b[?62;22c"), std::string("\x1b[1;5A"),
+        std::string("\x1b[[A"), overlong}) {
     for (std::size_t length = 2; length <= sequence.size(); ++length) {
       for (const std::string& key : Decode({{sequence.substr(0, length), 0}})) {
         EXPECT_NE(key, "\x1b") << length;

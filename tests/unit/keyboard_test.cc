@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "console/terminal_errors.h"
 #include "pty.h"
 
 namespace zendrivo::console {
@@ -57,11 +59,9 @@ TEST(KeyboardTest, TerminalKeysAreDecodedAndAHangUpEndsTheInput) {
   EXPECT_EQ(NextKey(keyboard), "x");
 
   pty.HangUp();
-  EXPECT_EQ(NextKey(keyboard), "");
-  EXPECT_TRUE(keyboard.Ended());
-  // Nothing more is read, and nothing waits to be: the loop ends at once.
-  EXPECT_EQ(keyboard.PollKey(), "");
-  EXPECT_EQ(keyboard.UntilKeyMayBeReady(), std::chrono::nanoseconds(0));
+  EXPECT_THROW(NextKey(keyboard), TerminalGone);
+  // Nothing more is read: it stays gone.
+  EXPECT_THROW(keyboard.PollKey(), TerminalGone);
 }
 
 TEST(KeyboardTest, EndOfARedirectedInputIsNoHangUp) {
@@ -71,9 +71,9 @@ TEST(KeyboardTest, EndOfARedirectedInputIsNoHangUp) {
   close(ends[1]);
   Keyboard keyboard(ends[0]);
   EXPECT_EQ(keyboard.PollKey(), "a");
-  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_NO_THROW(EXPECT_EQ(keyboard.PollKey(), ""));
   EXPECT_TRUE(keyboard.Ended());
-  EXPECT_FALSE(keyboard.HungUp());
+  EXPECT_NO_THROW(EXPECT_EQ(keyboard.PollKey(), ""));
   close(ends[0]);
 }
 
@@ -88,10 +88,42 @@ TEST(KeyboardTest, AVanishedTerminalIsAHangUp) {
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_FALSE(keyboard.Ended());
   close(master);
-  EXPECT_EQ(keyboard.PollKey(), "");
-  EXPECT_TRUE(keyboard.Ended());
-  EXPECT_TRUE(keyboard.HungUp());
+  EXPECT_THROW(keyboard.PollKey(), TerminalGone);
   close(terminal);
+}
+
+// What a wait saw answers the next poll in place of a look of its own,
+// once; the key that came meanwhile is taken by the poll after.
+TEST(KeyboardTest, APollGoesByWhatTheWaitSaw) {
+  Pty pty(25, 80);
+  Keyboard keyboard(pty.slave());
+  EXPECT_EQ(keyboard.WaitDescriptor(), pty.slave());
+  pty.Type("x");
+  ASSERT_TRUE(Pty::Readable(pty.slave()));
+  keyboard.Saw(0);
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(keyboard.PollKey(), "x");
+  pty.Type("y");
+  ASSERT_TRUE(Pty::Readable(pty.slave()));
+  keyboard.Saw(POLLIN);
+  EXPECT_EQ(keyboard.PollKey(), "y");
+  keyboard.Saw(POLLHUP);
+  EXPECT_THROW(keyboard.PollKey(), TerminalGone);
+  EXPECT_TRUE(keyboard.Ended());
+  EXPECT_EQ(keyboard.WaitDescriptor(), -1);
+}
+
+TEST(KeyboardTest, RepliesStillDueAreReadAwayWithTheKeysAroundThem) {
+  Pty pty(25, 80);
+  Keyboard keyboard(pty.slave());
+  keyboard.decoder().QueriedProtocol();
+  pty.Type("a\x1b[?0u\x1b[?62;22cb");
+  keyboard.ReadAwayReplies(std::chrono::seconds(5));
+  EXPECT_FALSE(keyboard.decoder().RepliesDue());
+  EXPECT_EQ(keyboard.decoder().ProtocolSupported(), true);
+  int left = -1;
+  ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &left), 0);
+  EXPECT_EQ(left, 0);
 }
 
 TEST(KeyboardTest, InstantsRoundOutwardsToMilliseconds) {

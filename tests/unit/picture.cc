@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include <stdexcept>
+
 namespace zendrivo::testing {
 
 std::vector<std::string> TextRows(const console::Screen& screen) {
@@ -30,6 +32,27 @@ std::vector<std::string> ColourRows(const console::Screen& screen) {
     rows.push_back(text);
   }
   return rows;
+}
+
+console::Screen ScreenOf(const Picture& picture) {
+  console::Screen screen;
+  for (int row = 1; row <= console::kRows; ++row) {
+    screen.MoveCursor(row, 1);
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const auto r = static_cast<std::size_t>(row - 1);
+      const auto c = static_cast<std::size_t>(column - 1);
+      switch (picture.colours.at(r).at(c)) {
+        case 'b': screen.SetColour(1, 7); break;
+        case 'r': screen.SetColour(4, 7); break;
+        case 'W': screen.SetColour(15, 4); break;
+        default: throw std::invalid_argument("colour letter");
+      }
+      const char character = picture.text.at(r).at(c);
+      screen.WriteText(character == '#' ? std::string(1, static_cast<char>(console::kFullBlock))
+                                        : std::string(1, character));
+    }
+  }
+  return screen;
 }
 
 }  // namespace zendrivo::testing

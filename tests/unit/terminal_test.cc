@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,11 +13,13 @@
 #include <thread>
 
 #include "pty.h"
+#include "terminal_settings.h"
 
 namespace zendrivo::console {
 namespace {
 
 using testing::Pty;
+using testing::SameSettings;
 
 Screen Picture() {
   Screen screen;
@@ -46,16 +49,17 @@ class ClosedPipe {
   void (*previous_)(int) = SIG_DFL;
 };
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag;
-}
-
 TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
   Pty pty(25, 80);
   termios before{};
   tcgetattr(pty.slave(), &before);
   ClosedPipe out;
-  EXPECT_THROW(Terminal(pty.slave(), out.writer()), TerminalGone);
+  try {
+    Terminal terminal(pty.slave(), out.writer());
+    ADD_FAILURE() << "a closed pipe took the first write";
+  } catch (const OutputFailed& failure) {
+    EXPECT_STREQ(failure.what(), "cannot write to standard output: Broken pipe");
+  }
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_TRUE(SameSettings(after, before));
@@ -65,9 +69,9 @@ TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
   Pty pty(20, 70);
   Terminal terminal(pty.slave(), pty.slave());
   terminal.Present(Picture());
-  const std::string shown = pty.ReadUntil("80 x 25");
+  const std::string shown = pty.ReadUntil("80 x 20");
   EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
-  EXPECT_NE(shown.find("mindestens 80 x 25 Zeichen."), std::string::npos);
+  EXPECT_NE(shown.find("mindestens 80 x 20 Zeichen."), std::string::npos);
   EXPECT_EQ(shown.find("Datum"), std::string::npos);
 }
 
@@ -96,6 +100,35 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
   EXPECT_TRUE(SameSettings(after, before));
 }
 
+// With its input redirected, the clock sets the modes of the terminal it
+// shows on all the same, and what is typed there, not being its input, is
+// discarded at the end rather than left for the shell.
+TEST(TerminalTest, RedirectedInputStillTakesTheScreensTerminalAndDiscardsWhatWasTyped) {
+  Pty pty(25, 80);
+  termios before{};
+  tcgetattr(pty.slave(), &before);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  {
+    Terminal terminal(input[0], pty.slave());
+    termios running{};
+    tcgetattr(pty.slave(), &running);
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(running.c_iflag & IXON, 0u);
+    pty.Type("typed");
+    ASSERT_TRUE(Pty::Readable(pty.slave()));
+    terminal.Restore();
+  }
+  int waiting = -1;
+  ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+  EXPECT_EQ(waiting, 0) << "typed keys left for the shell";
+  termios after{};
+  tcgetattr(pty.slave(), &after);
+  EXPECT_TRUE(SameSettings(after, before));
+  close(input[0]);
+  close(input[1]);
+}
+
 // A picture where every cell differs in colour from the one before it, so
 // that a frame is many times larger than a pipe holds.
 Screen Checkered(int phase) {
@@ -117,7 +150,7 @@ void ShowTwoPictures(int out_fd) {
     Terminal terminal(in_fd, out_fd);
     terminal.Present(Checkered(0));
     terminal.Present(Checkered(1));
-    terminal.Finish(Checkered(1));
+    terminal.Finish();
   }
   close(in_fd);
 }
@@ -198,9 +231,24 @@ TEST(TerminalTest, AWriteErrorEndsThePictureForGood) {
   {
     Terminal terminal(in_fd, fds[1]);
     close(fds[0]);  // the reader goes away
-    EXPECT_THROW(terminal.Present(Checkered(0)), TerminalGone);
-    EXPECT_THROW(terminal.Present(Checkered(1)), TerminalGone);
-    EXPECT_NO_THROW(terminal.Finish(Checkered(1)));
+    EXPECT_THROW(terminal.Present(Checkered(0)), OutputFailed);
+    EXPECT_THROW(terminal.Present(Checkered(1)), OutputFailed);
+    EXPECT_NO_THROW(terminal.Restore());
+  }
+  close(fds[1]);
+  close(in_fd);
+}
+
+TEST(TerminalTest, AFailedRestoreIsToldAtTheNormalEnd) {
+  ClosedPipe ignoring_sigpipe;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, fds[1]);
+    terminal.Present(Picture());  // a pipe holds it whole
+    close(fds[0]);
+    EXPECT_THROW(terminal.Finish(), OutputFailed);
   }
   close(fds[1]);
   close(in_fd);

@@ -25,6 +25,23 @@ TEST(TimeStringsTest, RoundsToTheNearestSecond) {
   EXPECT_EQ(RoundedTimeString(LocalTime{2024, 3, 7, 12, 0, 0, 499'999'999}), "12:00:00");
 }
 
+TEST(TimeStringsTest, LeapSecondIsNamedAndCarriesFromItself) {
+  struct Case {
+    LocalTime time;
+    bool leap_second_next;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {At(23, 59, 59, 49), true, "23:59:59"},  {At(23, 59, 59, 50), true, "23:59:60"},
+      {At(23, 59, 60, 0), false, "23:59:60"},  {At(23, 59, 60, 49), false, "23:59:60"},
+      {At(23, 59, 60, 50), false, "24:00:00"}, {At(0, 59, 60, 50), false, "01:00:00"},
+      {At(12, 30, 59, 50), true, "12:30:60"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RoundedTimeString(c.time, c.leap_second_next), c.expected) << c.expected;
+  }
+}
+
 TEST(TimeStringsTest, DateIsMonthDayYear) {
   EXPECT_EQ(DateString(LocalTime{2024, 3, 7, 0, 0, 0, 0}), "03-07-2024");
   EXPECT_EQ(DateString(LocalTime{1999, 12, 31, 23, 59, 59, 0}), "12-31-1999");

@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 
 #include "console/clock_services.h"
 
@@ -26,9 +27,12 @@ class FakeTimeSource final : public console::TimeSource {
 
   console::Instant Now() override { return now_; }
   console::LocalTime ToLocal(std::int64_t seconds) override {
-    const auto when = static_cast<std::time_t>(seconds + (offset ? offset(seconds) : 0));
+    // After a leap second, the calendar is a second behind the count.
+    const std::int64_t behind = leap_second && seconds >= *leap_second ? 1 : 0;
+    const auto when = static_cast<std::time_t>(seconds - behind + (offset ? offset(seconds) : 0));
     std::tm parts{};
     gmtime_r(&when, &parts);
+    if (leap_second && seconds == *leap_second) ++parts.tm_sec;
     return console::FromCalendar(parts);
   }
 
@@ -40,6 +44,9 @@ class FakeTimeSource final : public console::TimeSource {
 
   // Seconds east of UTC at a given instant, for time-zone changes.
   std::function<std::int64_t(std::int64_t)> offset;
+  // An instant that is a leap second, as the C library's right/ time zones
+  // count them: it reads as second 60 of the minute before.
+  std::optional<std::int64_t> leap_second;
 
  private:
   console::Instant now_;

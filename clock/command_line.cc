@@ -1,0 +1,77 @@
+#include "clock/command_line.h"
+
+namespace zendrivo::clock {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: zendrivo [-h | --help | -V | --version]\n"
+    "\n"
+    "A full-screen digital clock for the text terminal: the time of day in\n"
+    "large digits with the date under them, following the system clock\n"
+    "second by second. It needs a window of at least 80 columns and 20 rows.\n"
+    "Esc ends it and leaves the last picture on the screen; every other key\n"
+    "is ignored.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  Esc was pressed, or the redirected standard input came to its end\n"
+    "  1  the terminal cannot place the cursor (TERM=dumb) or went away,\n"
+    "     standard output could not be written, or a console call was refused\n"
+    "  2  the command line was wrong\n"
+    "\n"
+    "Environment:\n"
+    "  TERM, COLORTERM          what the terminal can show\n"
+    "  NO_COLOR                 set and not empty: no colours\n"
+    "  LC_ALL, LC_CTYPE, LANG   the locale's character set\n"
+    "  TZ                       the local time zone\n";
+
+// The argument as it can safely be shown on a terminal: a control byte
+// could start an escape sequence there, so it is written as \xNN.
+std::string Shown(std::string_view argument) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      shown += "\\x";
+      shown.push_back(kHex[byte >> 4]);
+      shown.push_back(kHex[byte & 0x0f]);
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return shown;
+}
+
+Command WrongUsage(std::string_view what, std::string_view argument) {
+  return Command{CommandAction::kPrintError,
+                 "zendrivo: " + std::string(what) + " '" + Shown(argument) +
+                     "'\nTry 'zendrivo --help' for more information.\n",
+                 kUsageStatus};
+}
+
+}  // namespace
+
+Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  bool options_ended = false;
+  for (const std::string_view argument : arguments) {
+    const bool option = !options_ended && argument.size() > 1 && argument.front() == '-';
+    if (!option) return WrongUsage("unexpected argument", argument);
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "-h" || argument == "--help") {
+      return Command{CommandAction::kPrintOutput, std::string(kUsage), 0};
+    } else if (argument == "-V" || argument == "--version") {
+      return Command{CommandAction::kPrintOutput, "zendrivo " ZENDRIVO_VERSION "\n", 0};
+    } else {
+      return WrongUsage("unknown option", argument);
+    }
+  }
+  return Command{};
+}
+
+}  // namespace zendrivo::clock

@@ -1,0 +1,28 @@
+// The two ways the place the clock is shown can fail beneath it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace zendrivo::console {
+
+// The terminal has gone away: hung up, or no longer the program's to use,
+// as for a background job whose read fails. Nothing more can be shown on
+// it or read from it, and nobody is left to tell. Whichever side notices
+// it first, the display writing or the key source reading, throws this.
+class TerminalGone : public std::runtime_error {
+ public:
+  TerminalGone() : std::runtime_error("terminal gone") {}
+};
+
+// Standard output is not a terminal and refused a write: a full disk, a
+// pipe whose reader has gone. Unlike a vanished terminal, this is told on
+// standard error.
+class OutputFailed : public std::runtime_error {
+ public:
+  // `reason` as the system words it, such as "No space left on device".
+  explicit OutputFailed(const std::string& reason)
+      : std::runtime_error("cannot write to standard output: " + reason) {}
+};
+
+}  // namespace zendrivo::console

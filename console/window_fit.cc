@@ -1,0 +1,88 @@
+#include "console/window_fit.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace zendrivo::console {
+
+namespace {
+
+// The picture's blank spacer rows, from the top: rows 2-5, 20-21, 23-24.
+struct Gap {
+  int first;
+  int size;
+};
+constexpr std::array<Gap, 3> kGaps = {{{2, 4}, {20, 2}, {23, 2}}};
+
+}  // namespace
+
+Placement Shifted(int top, int left, int columns) {
+  Placement placement;
+  for (int& row : placement.rows) row += top;
+  placement.left = left;
+  placement.columns = columns;
+  return placement;
+}
+
+WindowFit FitWindow(int window_rows, int window_columns) {
+  WindowFit fit;
+  fit.window_rows = window_rows;
+  fit.window_columns = window_columns;
+  if (window_rows < kFewestRows || window_columns < kColumns) {
+    fit.notice = true;
+    return fit;
+  }
+  const int left = (window_columns - kColumns) / 2;
+  if (window_rows >= kRows) {
+    fit.placement = Shifted((window_rows - kRows) / 2, left, window_columns);
+    return fit;
+  }
+
+  std::array<int, kGaps.size()> kept{};
+  for (std::size_t gap = 0; gap < kGaps.size(); ++gap) kept[gap] = kGaps[gap].size;
+  for (int lacking = kRows - window_rows; lacking > 0; --lacking) {
+    std::size_t largest = 0;
+    for (std::size_t gap = 1; gap < kept.size(); ++gap) {
+      if (kept[gap] > kept[largest]) largest = gap;
+    }
+    --kept[largest];
+  }
+
+  Placement& placement = fit.placement;
+  placement.left = left;
+  placement.columns = window_columns;
+  int window_row = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    bool shown = true;
+    for (std::size_t gap = 0; gap < kGaps.size(); ++gap) {
+      if (row >= kGaps[gap].first + kept[gap] && row < kGaps[gap].first + kGaps[gap].size) {
+        shown = false;
+      }
+    }
+    placement.rows[static_cast<std::size_t>(row - 1)] = shown ? ++window_row : 0;
+  }
+  return fit;
+}
+
+std::vector<NoticeLine> NoticeLayout(const WindowFit& fit) {
+  std::vector<NoticeLine> lines;
+  const auto width = static_cast<std::size_t>(fit.window_columns > 0 ? fit.window_columns : 0);
+  for (const std::string_view line : kSmallWindowNotice) {
+    const int row = static_cast<int>(lines.size()) + 1;
+    if (row > fit.window_rows || width == 0) break;
+    const std::string_view visible = line.substr(0, width);
+    lines.push_back(NoticeLine{
+        WindowPosition{row, static_cast<int>((width - visible.size()) / 2) + 1}, visible});
+  }
+  return lines;
+}
+
+WindowPosition ExitPosition(const WindowFit& fit) {
+  if (fit.notice) {
+    const int under = static_cast<int>(kSmallWindowNotice.size()) + 1;
+    return WindowPosition{std::max(1, std::min(under, fit.window_rows)), 1};
+  }
+  return WindowPosition{fit.placement.rows[kExitRow - 1], fit.placement.left + 1};
+}
+
+}  // namespace zendrivo::console

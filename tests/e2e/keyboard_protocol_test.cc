@@ -1,0 +1,150 @@
+// On a terminal with the kitty keyboard protocol, Esc arrives as CSI 27 u
+// and ends the clock at once; the protocol is popped on every way out, and
+// no reply to the clock's queries is left for the shell.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <mutex>
+#include <string>
+
+#include "clock_run.h"
+
+namespace zendrivo::e2e {
+namespace {
+
+SessionOptions KittyClock() {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.kitty_keyboard = true;
+  // A holder stays on the terminal after the clock, as the shell does, and
+  // tells what input the clock left there.
+  options.as_job = true;
+  return options;
+}
+
+bool Pushed(const KeyboardProtocolState& state) { return state.flags == 1; }
+
+TEST(KeyboardProtocolTest, PushedOnceSupportedAndPoppedOnEsc) {
+  TerminalSession session(KittyClock());
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  ASSERT_TRUE(session.WaitForProtocol(Pushed, kDeadline));
+  const KeyboardProtocolState running = session.KeyboardProtocol();
+  EXPECT_EQ(running.queries, 1);
+  EXPECT_EQ(running.pushes, 1);
+  // One request with the query, one after the push.
+  EXPECT_TRUE(session.WaitForProtocol(
+      [](const KeyboardProtocolState& state) { return state.attribute_requests == 2; }, kDeadline));
+
+  session.PressEsc();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  const KeyboardProtocolState ended = session.KeyboardProtocol();
+  EXPECT_EQ(ended.pops, 1);
+  EXPECT_EQ(ended.flags, 0);
+  EXPECT_EQ(session.InputLeft(), 0);
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
+  EXPECT_TRUE(Restored(session));
+}
+
+// Under the protocol the ESC byte only begins a sequence: alone it is no
+// Esc, however long nothing follows, and the next second still comes.
+TEST(KeyboardProtocolTest, LoneEscByteIsNoEscOnceTheProtocolIsOn) {
+  SessionOptions options = KittyClock();
+  options.environment = ClockAt("2024-03-07 12:34:55.6").environment;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024")));
+  ASSERT_TRUE(session.WaitForProtocol(
+      [](const KeyboardProtocolState& state) { return state.attribute_requests == 2; }, kDeadline));
+  session.Send("\x1b");
+  ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:57", "07.03.2024")));
+  EXPECT_TRUE(session.Running());
+  // An arrow whose tail comes a second later is still no Esc.
+  session.Send("[A\x1b[99;5u");
+  ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:58", "07.03.2024")));
+  EXPECT_TRUE(session.Running());
+  session.PressEsc();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_EQ(session.InputLeft(), 0);
+}
+
+// Pressed before the terminal has even been asked: the replies still come
+// after it, and the clock reads them away before it hands the terminal
+// back. Typed ahead in the protocol's form (as a terminal that an earlier
+// program left in the protocol sends it), the Esc ends the first pass
+// before any reply can have come.
+TEST(KeyboardProtocolTest, EscAtTheStartLeavesNoReplyForTheShell) {
+  for (const bool typed_ahead : {false, true}) {
+    SessionOptions options = KittyClock();
+    if (typed_ahead) options.queued_input = "\x1b[27u";
+    TerminalSession session(options);
+    if (!typed_ahead) session.PressEsc();
+    EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0)) << typed_ahead;
+    EXPECT_EQ(session.InputLeft(), 0) << typed_ahead;
+    const KeyboardProtocolState ended = session.KeyboardProtocol();
+    EXPECT_EQ(ended.pops, ended.pushes) << typed_ahead;
+    EXPECT_TRUE(Restored(session)) << typed_ahead;
+  }
+}
+
+class KeyboardProtocolSignalTest : public ::testing::TestWithParam<int> {};
+
+// A terminating signal, and one that kills through the prepared restore
+// (SIGSEGV), both pop the protocol.
+TEST_P(KeyboardProtocolSignalTest, PopsTheProtocol) {
+  TerminalSession session(KittyClock());
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  ASSERT_TRUE(session.WaitForProtocol(Pushed, kDeadline));
+  session.Signal(GetParam());
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(GetParam()));
+  EXPECT_EQ(session.KeyboardProtocol().pops, 1);
+  EXPECT_EQ(session.KeyboardProtocol().flags, 0);
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KeyboardProtocolSignalTest, ::testing::Values(SIGTERM, SIGSEGV),
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
+
+TEST(KeyboardProtocolTest, PoppedForAStopAndPushedAgainAfterIt) {
+  TerminalSession session(KittyClock());
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  ASSERT_TRUE(session.WaitForProtocol(Pushed, kDeadline));
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
+  EXPECT_TRUE(session.WaitForProtocol(
+      [](const KeyboardProtocolState& state) { return state.pops == 1 && state.flags == 0; },
+      kDeadline));
+  session.Signal(SIGCONT);
+  EXPECT_TRUE(session.WaitForProtocol(
+      [](const KeyboardProtocolState& state) { return state.pushes == 2 && state.flags == 1; },
+      kDeadline));
+  EXPECT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.PressEsc();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_EQ(session.KeyboardProtocol().pops, 2);
+  EXPECT_EQ(session.InputLeft(), 0);
+}
+
+// libvterm answers the device attributes request but not the query: the
+// protocol is never pushed, and Esc is the ESC byte, as before.
+TEST(KeyboardProtocolTest, NotPushedWhereTheTerminalDoesNotSaySo) {
+  std::mutex mutex;
+  std::string output;
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.as_job = true;
+  options.on_output = [&](const OutputChunk& chunk) {
+    const std::lock_guard lock(mutex);
+    output += chunk.bytes;
+  };
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_EQ(session.InputLeft(), 0);
+  const std::lock_guard lock(mutex);
+  EXPECT_NE(output.find("\x1b[?u"), std::string::npos) << "asked";
+  EXPECT_EQ(output.find("\x1b[>1u"), std::string::npos) << "never pushed";
+  EXPECT_EQ(output.find("\x1b[<u"), std::string::npos) << "nothing to pop";
+}
+
+}  // namespace
+}  // namespace zendrivo::e2e

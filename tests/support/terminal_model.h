@@ -1,0 +1,97 @@
+// A small model of a terminal, for replaying what the frame encoder sends
+// and checking what the window then shows.
+//
+// It has autowrap off and knows only what the encoder may send: printable
+// ASCII, U+2588 in UTF-8 when the terminal takes UTF-8, cursor positioning
+// (CUP, CUF) inside the window, and SGR attributes within the terminal's
+// colour depth. SGR 25 and 27 are known only with colours, since a VT100
+// lacks them. Anything else is a fault: the first one is kept, named.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/capabilities.h"
+#include "console/frame_encoder.h"
+#include "console/screen.h"
+
+namespace zendrivo::testing {
+
+// Colours as the terminal resolves them: a palette index 0-255,
+// kDirectColour plus 0xRRGGBB, or kTerminalDefault.
+inline constexpr int kDirectColour = 1 << 24;
+inline constexpr int kTerminalDefault = -1;
+
+// The full block, U+2588, which a UTF-8 terminal shows.
+inline constexpr char32_t kBlockGlyph = U'\u2588';
+
+// What one cell of the window shows: its character, as a code point.
+struct Look {
+  char32_t glyph = U' ';
+  int foreground = kTerminalDefault;
+  int background = kTerminalDefault;
+  bool blink = false;
+  bool reverse = false;
+  friend bool operator==(const Look&, const Look&) = default;
+};
+
+class TerminalModel {
+ public:
+  TerminalModel(int rows, int columns, console::Capabilities capabilities);
+
+  void Feed(std::string_view bytes);
+
+  // Row and column from 1.
+  const Look& At(int row, int column) const;
+  // Whether anything was ever written into the cell.
+  bool Written(int row, int column) const;
+  // The first thing fed that this terminal would not understand, or empty.
+  const std::string& fault() const { return fault_; }
+
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  console::Capabilities capabilities() const { return capabilities_; }
+
+ private:
+  struct Slot {
+    Look look;
+    bool written = false;
+  };
+
+  std::size_t Sequence(std::string_view bytes, std::size_t start);
+  void Apply(char final, const std::vector<int>& numbers);
+  std::size_t Attribute(const std::vector<int>& numbers, std::size_t k);
+  void Fault(const std::string& what);
+  Slot& SlotAt(int row, int column);
+  const Slot& SlotAt(int row, int column) const;
+
+  int rows_;
+  int columns_;
+  console::Capabilities capabilities_;
+  std::vector<Slot> slots_;
+  int row_ = 1;
+  int column_ = 1;
+  Look pen_;
+  std::string fault_;
+};
+
+// The ANSI colour 0-15 of the same name as the PC colour 0-15.
+int AnsiColourOf(int pc);
+
+// How a cell must look on a terminal with `capabilities` when the encoder
+// has sent it right: a character in its colours, blinking with bit 7 of the
+// attribute, '?' for one outside printable ASCII; a full block a space on
+// its colour, a reverse-video space without colours, or U+2588 when
+// blinking in UTF-8.
+Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities);
+
+// Where the window differs from `cells` shown at `placement`: up to five
+// cells of the picture, each named with what it shows and what it should,
+// and any cell outside the picture (a row left out included) that was
+// written to. Empty when the window shows exactly the picture. A space's foreground cannot be seen,
+// and is not compared.
+std::string Differences(const TerminalModel& terminal, const console::Cells& cells,
+                        const console::Placement& placement);
+
+}  // namespace zendrivo::testing

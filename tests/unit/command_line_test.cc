@@ -1,0 +1,81 @@
+#include "clock/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zendrivo::clock {
+namespace {
+
+constexpr char kHint[] = "Try 'zendrivo --help' for more information.\n";
+
+TEST(CommandLineTest, EachArgumentDecides) {
+  using enum CommandAction;
+  const std::string version = "zendrivo " ZENDRIVO_VERSION "\n";
+  const struct {
+    std::vector<std::string_view> arguments;
+    CommandAction action;
+    std::string text;  // the whole text, or for the help its first line
+    int status;
+  } cases[] = {
+      {{}, kRun, "", 0},
+      {{"--"}, kRun, "", 0},
+      {{"-h"}, kPrintOutput, "Usage: zendrivo [-h | --help | -V | --version]", 0},
+      {{"--help"}, kPrintOutput, "Usage: zendrivo [-h | --help | -V | --version]", 0},
+      {{"-V"}, kPrintOutput, version, 0},
+      {{"--version"}, kPrintOutput, version, 0},
+      {{"--version", "--help"}, kPrintOutput, version, 0},
+      {{"--", "--help"},
+       kPrintError,
+       "zendrivo: unexpected argument '--help'\n" + std::string(kHint),
+       2},
+      {{"--bogus"}, kPrintError, "zendrivo: unknown option '--bogus'\n" + std::string(kHint), 2},
+      {{"-x"}, kPrintError, "zendrivo: unknown option '-x'\n" + std::string(kHint), 2},
+      {{"-hV"}, kPrintError, "zendrivo: unknown option '-hV'\n" + std::string(kHint), 2},
+      {{"--help=all"},
+       kPrintError,
+       "zendrivo: unknown option '--help=all'\n" + std::string(kHint),
+       2},
+      {{"x"}, kPrintError, "zendrivo: unexpected argument 'x'\n" + std::string(kHint), 2},
+      {{"-"}, kPrintError, "zendrivo: unexpected argument '-'\n" + std::string(kHint), 2},
+      {{""}, kPrintError, "zendrivo: unexpected argument ''\n" + std::string(kHint), 2},
+      {{"x", "--help"}, kPrintError, "zendrivo: unexpected argument 'x'\n" + std::string(kHint), 2},
+      // A control byte is shown, never sent to the terminal.
+      {{"--\x1b]2;owned\x07"},
+       kPrintError,
+       "zendrivo: unknown option '--\\x1b]2;owned\\x07'\n" + std::string(kHint),
+       2},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const std::string_view argument : c.arguments)
+      joined += " '" + std::string(argument) + "'";
+    SCOPED_TRACE("arguments:" + joined);
+    const Command command = ParseCommandLine(c.arguments);
+    EXPECT_EQ(command.action, c.action);
+    EXPECT_EQ(command.status, c.status);
+    if (c.action == kPrintOutput && c.text.starts_with("Usage:")) {
+      EXPECT_EQ(command.text.substr(0, command.text.find('\n')), c.text);
+    } else {
+      EXPECT_EQ(command.text, c.text);
+    }
+  }
+}
+
+TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
+  const std::string help = ParseCommandLine({"--help"}).text;
+  ASSERT_TRUE(help.ends_with("\n"));
+  for (const char* word : {"Esc", "--help", "--version", "Exit status", "NO_COLOR", "TERM",
+                           "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << "fits an 80-column terminal: "
+                                << help.substr(start, end - start);
+  }
+}
+
+}  // namespace
+}  // namespace zendrivo::clock
