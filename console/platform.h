@@ -14,7 +14,8 @@
 //   what signals (or console control events) do, and the restore that runs
 //   when the process dies of one.
 //
-// The POSIX platform lives in console/posix/.
+// The POSIX platform lives in console/posix/, the Windows console platform
+// in console/windows/.
 #pragma once
 
 #include "console/clock_services.h"
