@@ -69,10 +69,6 @@ SessionOptions WineClock(const std::string& faketime, int columns = kPictureColu
   options.rows = rows;
   options.environment = WineEnvironment();
   options.environment.push_back("FAKETIME=" + faketime);
-  // Led by a holder, as by a shell: the console host, a process of its
-  // own, still writes the last picture when the program has ended, which a
-  // terminal hung up by its leader's end would lose.
-  options.as_job = true;
   return options;
 }
 
@@ -148,6 +144,25 @@ TEST(WindowsConsoleTest, CentresThePictureInALargerWindow) {
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
   EXPECT_EQ(session.Screen().cursor.row, 3 + 23);
   EXPECT_EQ(session.Screen().cursor.column, 10 + 1);
+}
+
+// 22 rows: three of the four spacer rows above the digits are left out.
+TEST(WindowsConsoleTest, LeavesSpacerRowsOutInALowerWindow) {
+  Picture fitted = StoppedPicture();
+  fitted.text.erase(fitted.text.begin() + 2, fitted.text.begin() + 5);
+  fitted.colours.erase(fitted.colours.begin() + 2, fitted.colours.begin() + 5);
+  const std::string wanted = Appearance(fitted);
+  TerminalSession session(StoppedWineClock(kPictureColumns, 22));
+  EXPECT_TRUE(session.WaitFor(
+      [&](const ScreenState& screen) {
+        return Appearance(AsSeen(screen), 0, 0, 22, kPictureColumns) == wanted;
+      },
+      kWineDeadline));
+  ASSERT_TRUE(WaitsUntilReadingKeys(session));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_EQ(session.Screen().cursor.row, 20);
+  EXPECT_EQ(session.Screen().cursor.column, 1);
 }
 
 TEST(WindowsConsoleTest, ShowsTheNoticeInASmallerWindow) {
