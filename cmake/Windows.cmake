@@ -74,13 +74,18 @@ if(MINGW)
 endif()
 
 # Under wine when cross-compiled: in a prefix of this build's own, made
-# once before the tests by the wine_prefix fixture.
+# once before the tests by the wine_prefix fixture; after them the prefix's
+# server and services, which would linger, are stopped.
 if(CMAKE_CROSSCOMPILING)
   find_program(WINE_PROGRAM NAMES wine wine64 PATHS /usr/lib/wine REQUIRED)
+  find_program(WINESERVER_PROGRAM NAMES wineserver wineserver64 PATHS /usr/lib/wine REQUIRED)
   set(ZENDRIVO_WINE_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "WINEDEBUG=-all"
                                 "DISPLAY=" "WAYLAND_DISPLAY=")
   add_test(NAME wine_prefix COMMAND ${WINE_PROGRAM} wineboot --init)
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120
+  add_test(NAME wine_stop COMMAND sh -c "\"$1\" -k || true" sh ${WINESERVER_PROGRAM})
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+  set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+  set_tests_properties(wine_prefix wine_stop PROPERTIES
     ENVIRONMENT "${ZENDRIVO_WINE_ENVIRONMENT}" LABELS windows)
   add_test(NAME unit_tests COMMAND ${WINE_PROGRAM} $<TARGET_FILE:unit_tests>)
   set_tests_properties(unit_tests PROPERTIES ENVIRONMENT "${ZENDRIVO_WINE_ENVIRONMENT}"

@@ -57,6 +57,12 @@ class WinePrefix : public ::testing::Environment {
                                 "' wineboot --init </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
+  // The prefix's server and services would linger.
+  void TearDown() override {
+    const std::string command =
+        "WINEPREFIX='" + Prefix() + "' '" WINESERVER_PROGRAM "' -k >/dev/null 2>&1";
+    [[maybe_unused]] const int ignored = std::system(command.c_str());
+  }
 };
 const auto* const kPrefix = ::testing::AddGlobalTestEnvironment(new WinePrefix);
 
