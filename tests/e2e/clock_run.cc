@@ -186,4 +186,21 @@ std::string PictureAppearance(const ScreenState& screen) {
   return ::testing::AssertionSuccess();
 }
 
+OutputRecording::OutputRecording(SessionOptions& options) {
+  options.on_output = [shared = shared_](const OutputChunk& chunk) {
+    const std::lock_guard lock(shared->mutex);
+    shared->bytes += chunk.bytes;
+  };
+}
+
+std::string OutputRecording::Bytes() const {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->bytes;
+}
+
+void OutputRecording::Clear() {
+  const std::lock_guard lock(shared_->mutex);
+  shared_->bytes.clear();
+}
+
 }  // namespace zendrivo::e2e

@@ -6,6 +6,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +43,25 @@ SessionOptions RealClock();
 // The pictures the clock may show during `count` seconds in UTC, from
 // `first`, in seconds since the epoch, on.
 std::vector<Picture> PicturesFrom(std::int64_t first, int count);
+
+// Everything the program writes to the terminal, collected as it arrives
+// on the session's reader thread.
+class OutputRecording {
+ public:
+  // Hooks the recording into `options`, before the session starts.
+  explicit OutputRecording(SessionOptions& options);
+  // What has arrived so far.
+  std::string Bytes() const;
+  // Forgets what has arrived so far.
+  void Clear();
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::string bytes;
+  };
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+};
 
 // Sets `entry`, "NAME=value", in the environment of `options`, in place of
 // any entry of that name.

@@ -2,8 +2,6 @@
 // answers as a Unix program does and leaves the terminal untouched.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,15 +18,7 @@ struct Outcome {
 };
 
 Outcome RunToTheEnd(SessionOptions options) {
-  struct Recorder {
-    std::mutex mutex;
-    std::string bytes;
-  };
-  const auto recorder = std::make_shared<Recorder>();
-  options.on_output = [recorder](const OutputChunk& chunk) {
-    const std::lock_guard lock(recorder->mutex);
-    recorder->bytes += chunk.bytes;
-  };
+  const OutputRecording recording(options);
   TerminalSession session(options);
   Outcome outcome;
   outcome.ending = session.WaitForExit(kDeadline);
@@ -38,8 +28,7 @@ Outcome RunToTheEnd(SessionOptions options) {
     outcome.lines.push_back(row);
   }
   while (!outcome.lines.empty() && outcome.lines.back().empty()) outcome.lines.pop_back();
-  const std::lock_guard lock(recorder->mutex);
-  outcome.bytes = recorder->bytes;
+  outcome.bytes = recording.Bytes();
   return outcome;
 }
 

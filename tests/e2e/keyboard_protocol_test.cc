@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <mutex>
 #include <string>
 
 #include "clock_run.h"
@@ -127,20 +126,15 @@ TEST(KeyboardProtocolTest, PoppedForAStopAndPushedAgainAfterIt) {
 // libvterm answers the device attributes request but not the query: the
 // protocol is never pushed, and Esc is the ESC byte, as before.
 TEST(KeyboardProtocolTest, NotPushedWhereTheTerminalDoesNotSaySo) {
-  std::mutex mutex;
-  std::string output;
   SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.as_job = true;
-  options.on_output = [&](const OutputChunk& chunk) {
-    const std::lock_guard lock(mutex);
-    output += chunk.bytes;
-  };
+  const OutputRecording recording(options);
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   EXPECT_EQ(session.InputLeft(), 0);
-  const std::lock_guard lock(mutex);
+  const std::string output = recording.Bytes();
   EXPECT_NE(output.find("\x1b[?u"), std::string::npos) << "asked";
   EXPECT_EQ(output.find("\x1b[>1u"), std::string::npos) << "never pushed";
   EXPECT_EQ(output.find("\x1b[<u"), std::string::npos) << "nothing to pop";

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -53,14 +52,9 @@ std::size_t Occurrences(const std::string& text, std::string_view part) {
 }
 
 TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
-  std::mutex mutex;
-  std::string output;
   SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.as_job = true;
-  options.on_output = [&](const OutputChunk& chunk) {
-    const std::lock_guard lock(mutex);
-    output += chunk.bytes;
-  };
+  OutputRecording recording(options);
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
 
@@ -81,10 +75,7 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
   ASSERT_TRUE(session.WaitFor(ShowsScribble, kDeadline));
   if (GetParam().resized) session.Resize(100, 30);
 
-  {
-    const std::lock_guard lock(mutex);
-    output.clear();
-  }
+  recording.Clear();
   session.Signal(SIGCONT);
   EXPECT_TRUE(WaitsForPicture(session, StoppedPicture()));
   const ScreenState screen = session.Screen();
@@ -99,8 +90,7 @@ TEST_P(StopTest, ContinuedClockTakesTheTerminalBackAndRepaintsInFull) {
   EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
   EXPECT_TRUE(Restored(session));
   // A repaint clears the window first; two would flash the picture.
-  const std::lock_guard lock(mutex);
-  EXPECT_EQ(Occurrences(output, "\x1b[2J"), 1u) << "one repaint after the continue";
+  EXPECT_EQ(Occurrences(recording.Bytes(), "\x1b[2J"), 1u) << "one repaint after the continue";
 }
 
 // Sent while the clock is stopped, SIGTERM takes effect when it continues:

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -129,14 +128,9 @@ TEST(LeapSecondTest, ShowsTheLeapSecondAndNeverStepsBack) {
       ClockPicture("24:00:00", "31.12.2016"), ClockPicture("00:00:00", "01.01.2017"),
       ClockPicture("00:00:01", "01.01.2017"), ClockPicture("00:00:02", "01.01.2017"),
       ClockPicture("00:00:03", "01.01.2017")};
-  std::mutex mutex;
-  std::string output;
   SessionOptions options = ClockAt("2016-12-31 23:59:58.6");
   SetVariable(options, "TZ=right/UTC");
-  options.on_output = [&](const OutputChunk& chunk) {
-    const std::lock_guard lock(mutex);
-    output += chunk.bytes;
-  };
+  const OutputRecording recording(options);
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, in_turn[4]));
   session.Send("\x1b");
@@ -147,7 +141,7 @@ TEST(LeapSecondTest, ShowsTheLeapSecondAndNeverStepsBack) {
   std::vector<std::size_t> seen;
   ScreenReplay replay(kPictureColumns, kPictureRows);
   const std::string_view kParked = "\x1b[0m\x1b[23H";
-  const std::lock_guard lock(mutex);
+  const std::string output = recording.Bytes();
   std::size_t from = 0;
   for (auto end = output.find(kParked); end != std::string::npos;
        end = output.find(kParked, from)) {
