@@ -103,14 +103,20 @@ class Checker {
   }
 
   // Whether the bytes up to `end` are the kitty protocol's Esc, CSI 27 u,
-  // with nothing but parameters between.
+  // with nothing but parameters between. The key's number may carry
+  // leading zeros, as any parameter may.
   bool EndsProtocolEsc(std::size_t end) const {
     std::size_t start = end;
     while (start > 0 && bytes_[start] != kEsc) --start;
     const std::string sequence(bytes_.begin() + static_cast<std::ptrdiff_t>(start),
                                bytes_.begin() + static_cast<std::ptrdiff_t>(end) + 1);
-    return sequence.starts_with("\x1b[27") &&
-           sequence.find_first_not_of("0123456789;:", 4) == sequence.size() - 1;
+    if (!sequence.starts_with("\x1b[") ||
+        sequence.find_first_not_of("0123456789;:", 2) != sequence.size() - 1) {
+      return false;
+    }
+    const std::size_t digits = sequence.find_first_not_of('0', 2);
+    return sequence.compare(digits, 2, "27") == 0 &&
+           sequence.find_first_not_of("0123456789", digits) == digits + 2;
   }
 
   // Whether a terminal's reply, CSI ?, begins at `index`.
