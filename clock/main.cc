@@ -2,8 +2,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -37,6 +37,13 @@ int Failure(std::string_view message) {
   return 1;
 }
 
+// A reader that has gone ends the program quietly, by SIGPIPE, as it ends
+// any filter; any other failed write is told.
+int OutputFailure(const console::OutputFailed& failure) {
+  if (failure.error() == EPIPE) console::DieBySignal(SIGPIPE);
+  return Failure(failure.what());
+}
+
 int RunClockOnTerminal(const console::Capabilities& capabilities) {
   console::InstallSignalHandlers();
   console::Screen screen;
@@ -63,9 +70,7 @@ int main(int argc, char** argv) {
   const clock::Command command = clock::ParseCommandLine(arguments);
   switch (command.action) {
     case clock::CommandAction::kPrintOutput:
-      if (!Print(stdout, command.text)) {
-        return Failure(console::OutputFailed(std::strerror(errno)).what());
-      }
+      if (!Print(stdout, command.text)) return OutputFailure(console::OutputFailed(errno));
       return command.status;
     case clock::CommandAction::kPrintError: Print(stderr, command.text); return command.status;
     case clock::CommandAction::kRun: break;
@@ -83,7 +88,7 @@ int main(int argc, char** argv) {
     return 1;
   } catch (const console::OutputFailed& failure) {
     // The terminal, if any, has been restored on the way out.
-    return Failure(failure.what());
+    return OutputFailure(failure);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

@@ -1,6 +1,7 @@
 // The two ways the place the clock is shown can fail beneath it.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -20,9 +21,15 @@ class TerminalGone : public std::runtime_error {
 // standard error.
 class OutputFailed : public std::runtime_error {
  public:
-  // `reason` as the system words it, such as "No space left on device".
-  explicit OutputFailed(const std::string& reason)
-      : std::runtime_error("cannot write to standard output: " + reason) {}
+  // `error` is the errno of the write, told as the system words it, such
+  // as "No space left on device".
+  explicit OutputFailed(int error)
+      : std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(error)),
+        error_(error) {}
+  int error() const { return error_; }
+
+ private:
+  int error_;
 };
 
 }  // namespace zendrivo::console

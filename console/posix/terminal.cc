@@ -8,7 +8,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <string_view>
 
 #include "console/posix/signals.h"
@@ -132,7 +131,7 @@ void Terminal::Restore() {
   // still matter, and the program must end. A failure is told by Finish.
   if (!gone_) {
     if (const int error = WriteWhileTaken(out_fd_, RestoreText(), kRestorePatienceMs)) {
-      if (!out_is_terminal_) failure_ = std::strerror(error);
+      if (!out_is_terminal_) failure_ = error;
       gone_ = true;
     }
   }
@@ -319,7 +318,7 @@ void Terminal::WriteAll(const std::string& bytes) {
     // A terminal that refuses a write has gone away; any other output has
     // failed, for a reason worth telling.
     const int error = written < 0 ? errno : EIO;
-    if (!out_is_terminal_) failure_ = std::strerror(error);
+    if (!out_is_terminal_) failure_ = error;
     gone_ = true;
     break;
   }

@@ -105,7 +105,7 @@ class Terminal final : public Display {
   std::optional<termios> saved_settings_;
   bool running_ = false;
   bool gone_ = false;                   // no more writes: one failed, or the terminal is gone
-  std::optional<std::string> failure_;  // why a write to a non-terminal failed
+  std::optional<int> failure_;  // the errno of a failed write to a non-terminal
   std::string armed_restore_;           // what a fatal signal restores; empty: nothing
   Keyboard* keyboard_ = nullptr;
   bool protocol_query_due_ = false;  // goes out with the next frame

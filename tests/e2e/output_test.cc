@@ -77,22 +77,31 @@ std::size_t Count(const std::string& text, const std::string& part) {
 }
 
 TEST(OutputErrorTest, IsToldOnStandardErrorAndTheKeyboardIsRestored) {
+  TerminalSession session(
+      UnderShell(ClockAt("2024-03-07 12:34:55.6"), "\"$0\" >/dev/full; echo \"status $?\" >&2"));
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_EQ(Lines(session.Screen()),
+            (std::vector<std::string>{
+                "zendrivo: cannot write to standard output: No space left on device", "status 1"}));
+  EXPECT_TRUE(Restored(session));
+}
+
+// As any filter does: no message, and the shell sees 128 + SIGPIPE.
+TEST(OutputErrorTest, AReaderThatHasGoneEndsTheClockQuietlyBySigpipe) {
   const struct {
     const char* name;
     const char* script;
-    const char* message;
   } cases[] = {
-      {"full disk", "\"$0\" >/dev/full; echo \"status $?\" >&2",
-       "zendrivo: cannot write to standard output: No space left on device"},
       // The reader is gone at the latest when the next second is drawn.
-      {"closed pipe", "{ \"$0\"; echo \"status $?\" >&2; } | true",
-       "zendrivo: cannot write to standard output: Broken pipe"},
+      {"no reader", "{ \"$0\"; echo \"status $?\" >&2; } | true"},
+      {"a reader that has had enough",
+       "{ \"$0\"; echo \"status $?\" >&2; } | head -c 10 >/dev/null"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TerminalSession session(UnderShell(ClockAt("2024-03-07 12:34:55.6"), c.script));
     EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
-    EXPECT_EQ(Lines(session.Screen()), (std::vector<std::string>{c.message, "status 1"}));
+    EXPECT_EQ(Lines(session.Screen()), std::vector<std::string>{"status 141"});
     EXPECT_TRUE(Restored(session));
   }
 }
