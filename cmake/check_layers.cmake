@@ -64,7 +64,11 @@ foreach(file IN LISTS sources)
     set(allowed_platform_headers ${pure_files})
   endif()
 
-  file(STRINGS "${root}/${file}" lines)
+  # One list element a line, empty lines kept: the characters that would
+  # join or split elements (;, [ and ]) never matter to an include.
+  file(READ "${root}/${file}" text)
+  string(REGEX REPLACE "[][;]" " " text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")

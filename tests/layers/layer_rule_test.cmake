@@ -19,10 +19,13 @@ set(clean_tree
   "clock/main.cc|#include <unistd.h>\n#include \"clock/colours.h\"\n#include \"console/posix/terminal.h\"\n")
 set(pure_files "console/windows/cells.h,console/windows/cells.cc,console/windows/key_events.h")
 
-# name | file added | its text | what the report says, or nothing for a pass
+# name | file added | its text | what the report says, or nothing for a pass;
+# in the text, <semicolon>, <open> and <close> stand for ; [ and ], which
+# would break these lists.
 set(cases
   "clean tree|||"
   "an include in a comment|console/notes.h|// #include \"clock/colours.h\"\n/* #include <unistd.h> */\n|"
+  "line numbers past brackets, semicolons and empty lines|console/sums.cc|int a<open>2<close> = {1}<semicolon>\nx = y<open>0<semicolon>\n\n\n#include \"clock/colours.h\"\r\n|console/sums.cc:5: includes \"clock/colours.h\": console/ never uses clock/"
   "a non-pure Windows header with windows.h|console/windows/keys.h|#include <windows.h>\n|"
   "the core includes clock/|console/drawing.h|#pragma once\n#include \"clock/colours.h\"\n|console/drawing.h:2: includes \"clock/colours.h\": console/ never uses clock/"
   "clock/ through a relative path|console/drawing.cc|#include \"../clock/colours.h\"\n|console/drawing.cc:1: includes \"../clock/colours.h\": console/ never uses clock/"
@@ -58,6 +61,9 @@ foreach(case IN LISTS cases)
     file(WRITE "${tree}/${path}" "${content}")
   endforeach()
   if(NOT added STREQUAL "")
+    string(REPLACE "<semicolon>" ";" text "${text}")
+    string(REPLACE "<open>" "[" text "${text}")
+    string(REPLACE "<close>" "]" text "${text}")
     file(WRITE "${tree}/${added}" "${text}")
   endif()
 
