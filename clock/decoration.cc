@@ -2,13 +2,9 @@
 
 #include <string>
 
-namespace zendrivo::clock {
+#include "clock/colours.h"
 
-namespace {
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kBrightWhite = 15;
-}  // namespace
+namespace zendrivo::clock {
 
 static_assert(kTitleBanner.size() == 68 && kTitleBanner.back() == ' ');
 static_assert(kExitHint.size() == 22);

@@ -1,13 +1,9 @@
 #include "clock/drawing.h"
 
+#include "clock/colours.h"
 #include "clock/decoration.h"
 
 namespace zendrivo::clock {
-
-namespace {
-constexpr int kBlue = 1;
-constexpr int kLightGrey = 7;
-}  // namespace
 
 void PrepareScreen(console::Screen& screen) {
   screen.SetColour(kBlue, kLightGrey);

@@ -4,14 +4,12 @@
 # tests run under wine.
 
 add_library(zendrivo_windows STATIC
-  console/windows/console_cells.cc
   console/windows/console_keyboard.cc
   console/windows/console_window.cc
   console/windows/control_events.cc
-  console/windows/key_events.cc
   console/windows/system_time.cc
 )
-target_link_libraries(zendrivo_windows PUBLIC zendrivo_console)
+target_link_libraries(zendrivo_windows PUBLIC zendrivo_windows_translations)
 # Windows 8 and later: GetSystemTimePreciseAsFileTime.
 target_compile_definitions(zendrivo_windows PUBLIC _WIN32_WINNT=0x0602 WIN32_LEAN_AND_MEAN
                                                    NOMINMAX UNICODE _UNICODE)
@@ -40,27 +38,10 @@ if(NOT GTest_FOUND)
   add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
-set(ZENDRIVO_UNIT ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit)
-add_executable(unit_tests
-  ${ZENDRIVO_UNIT}/capabilities_test.cc
-  ${ZENDRIVO_UNIT}/clock_loop_test.cc
-  ${ZENDRIVO_UNIT}/clock_services_test.cc
-  ${ZENDRIVO_UNIT}/command_line_test.cc
-  ${ZENDRIVO_UNIT}/console_cells_test.cc
-  ${ZENDRIVO_UNIT}/decoration_test.cc
-  ${ZENDRIVO_UNIT}/drawing_test.cc
-  ${ZENDRIVO_UNIT}/frame_encoder_test.cc
-  ${ZENDRIVO_UNIT}/glyphs_test.cc
-  ${ZENDRIVO_UNIT}/key_decoder_test.cc
-  ${ZENDRIVO_UNIT}/key_events_test.cc
-  ${ZENDRIVO_UNIT}/screen_test.cc
-  ${ZENDRIVO_UNIT}/time_strings_test.cc
-  ${ZENDRIVO_UNIT}/window_fit_test.cc
-  ${ZENDRIVO_UNIT}/picture.cc
-)
+include(${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/unit_tests.cmake)
+add_executable(unit_tests ${ZENDRIVO_UNIT_TESTS})
 add_subdirectory(tests/support)
-target_link_libraries(unit_tests PRIVATE zendrivo_clock zendrivo_windows zendrivo_clock_picture
-                                         zendrivo_terminal_model GTest::gtest GTest::gtest_main)
+target_link_libraries(unit_tests PRIVATE ${ZENDRIVO_UNIT_TEST_LIBRARIES} zendrivo_windows)
 target_compile_definitions(unit_tests PRIVATE ZENDRIVO_VERSION="${PROJECT_VERSION}")
 if(MINGW)
   target_link_options(unit_tests PRIVATE -static)
