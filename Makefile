@@ -68,8 +68,8 @@ fuzz: ## * run each libFuzzer target for FUZZ_SECONDS (60 by default)
 install: release ## install the stripped program and its documents under PREFIX
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
 
-uninstall: ## remove exactly what the last `make install` installed
-	sh tools/uninstall.sh build/release/install_manifest.txt
+uninstall: ## remove exactly what the last `make install` installed (same DESTDIR)
+	DESTDIR="$(DESTDIR)" sh tools/uninstall.sh build/release/install_manifest.txt
 
 package: ## * build the Debian package build/release/zendrivo_*.deb
 	$(DEPS) package
