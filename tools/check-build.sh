@@ -4,8 +4,9 @@
 # passes win over the build's own; `make` alone builds and never starts
 # the program, and its sub-makes print no directories; `make help` names
 # every goal; `make install` installs a stripped program and `make
-# uninstall` removes exactly that; a plain ctest never runs the Windows
-# tests; the dependency check needs no dpkg-query. Installs what it needs
+# uninstall` removes exactly that; the manual page is dated by its last
+# change; a plain ctest never runs the Windows tests; the dependency check
+# needs no dpkg-query. Installs what it needs
 # (hardening-check) when run as root.
 set -eu
 cd "$(dirname "$0")/.."
@@ -81,6 +82,15 @@ make uninstall DESTDIR="$stage" >/dev/null
 left=$(cd "$stage" && find . -type f | sort)
 [ "$left" = "./usr/bin/other-program" ] || fail "make uninstall left or took: $left"
 [ ! -e "$stage/usr/share/doc/zendrivo" ] || fail "make uninstall left usr/share/doc/zendrivo"
+
+echo "== the manual page's date"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1 &&
+  git diff --quiet HEAD -- docs/zendrivo.1 2>/dev/null; then
+  changed=$(git log -1 --format=%as -- docs/zendrivo.1)
+  dated=$(sed -n 's/^\.TH ZENDRIVO 1 \([0-9-]*\) .*/\1/p' docs/zendrivo.1)
+  [ -z "$changed" ] || [ "$changed" = "$dated" ] ||
+    fail "docs/zendrivo.1 is dated $dated but last changed on $changed"
+fi
 
 echo "== a plain ctest"
 if command -v wine >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; then
