@@ -1,83 +1,102 @@
-# Thin wrapper over the CMake presets.
+# Thin wrapper over the CMake presets. `make` alone builds the release
+# binary; `make help` lists the goals. Each goal line's "##" comment is its
+# line in `make help`.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+MAKEFLAGS += --no-print-directory
+# Goals that install missing Debian packages when run as root say so first.
+DEPS = @sh tools/test-deps.sh
 
-.PHONY: run test build release posix bench asan fuzz install package picture check-package clean \
-	windows windows-test
+.DEFAULT_GOAL := release
+.PHONY: help release run test build posix clang bench asan fuzz install uninstall package \
+	check-package check-build picture windows windows-test clean
 
-run: release
-	./build/release/zendrivo
+help: ## this list
+	@echo "Goals (those marked * install missing Debian packages when run as root):"
+	@sed -n 's/^\([a-z-]*\):.*## \(.*\)$$/\1|\2/p' Makefile | \
+		awk -F'|' '{ printf "  %-15s %s\n", $$1, $$2 }'
 
-release:
+release: ## build the optimised build/release/zendrivo (the default goal)
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+run: release ## build the program and start the clock
+	./build/release/zendrivo
+
+build: ## * build the program and all tests (the dev preset)
+	$(DEPS) test
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+
+test: build ## * build and run all tests
+	ctest --preset dev -j $(JOBS)
+
 # The program built with no GNU or Linux extension in sight: strict
 # POSIX.1-2008, as on macOS and the BSDs.
-posix:
+posix: ## build the program as strict POSIX.1-2008 with GCC
 	cmake --preset posix >/dev/null
 	cmake --build --preset posix -j $(JOBS)
 
+# The toolchain of macOS and the BSDs: clang and libc++, strict POSIX.
+clang: ## * build and run the unit tests with clang and libc++
+	$(DEPS) clang
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
+
 # Measures the release binary, the one `make run` starts.
-bench:
-	@sh tools/test-deps.sh bench
+bench: ## * measure what the idle clock costs (docs/performance.md)
+	$(DEPS) bench
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
 
-build:
-	@sh tools/test-deps.sh test
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS)
-
-test: build
-	ctest --preset dev -j $(JOBS)
-
-# zendrivo in $(PREFIX)/bin, its manual page in $(PREFIX)/share/man/man1;
-# DESTDIR stages the files under another root.
-install: release
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
-
-# The Debian package, build/release/zendrivo_<version>_<arch>.deb.
-package:
-	@sh tools/test-deps.sh package
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target package
-
-# Builds the package, has lintian check it, installs it into a scratch root
-# and removes it again.
-check-package:
-	sh tools/check-package.sh
-
-# Draws docs/zendrivo.svg from the clock's own picture.
-picture: release
-	cmake --build --preset release --target picture
-
-# The program and every test under AddressSanitizer and UBSan.
-asan:
-	@sh tools/test-deps.sh test
+asan: ## * build and run all tests under AddressSanitizer and UBSan
+	$(DEPS) test
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-# Each libFuzzer target for FUZZ_SECONDS (60 by default).
-fuzz:
-	@sh tools/test-deps.sh fuzz
+fuzz: ## * run each libFuzzer target for FUZZ_SECONDS (60 by default)
+	$(DEPS) fuzz
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
-# build/windows/zendrivo.exe, cross-compiled with mingw-w64, and its unit tests.
-windows:
-	@sh tools/test-deps.sh windows
+# DESTDIR stages the files under another root; CMake's install manifest
+# records what went where, for `make uninstall`.
+install: release ## install the stripped program and its documents under PREFIX
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
+
+uninstall: ## remove exactly what the last `make install` installed (same DESTDIR)
+	DESTDIR="$(DESTDIR)" sh tools/uninstall.sh build/release/install_manifest.txt
+
+package: ## * build the Debian package build/release/zendrivo_*.deb
+	$(DEPS) package
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target package
+
+check-package: ## * build the package twice, check it, install and remove it
+	sh tools/check-package.sh
+
+check-build: ## check the plain CMake build, `make`, install and uninstall
+	sh tools/check-build.sh
+
+picture: release ## draw docs/zendrivo.svg from the clock's own picture
+	cmake --build --preset release --target picture
+
+windows: ## * cross-compile build/windows/zendrivo.exe with mingw-w64
+	$(DEPS) windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 
-# The Windows build's tests under wine: its unit tests, then the end-to-end
-# tests of zendrivo.exe on a pseudo-terminal.
-windows-test: windows build
+# The Windows build's unit tests, then the end-to-end tests of zendrivo.exe
+# on a pseudo-terminal, registered in the dev tree for this goal only.
+windows-test: windows build ## * run the Windows build's tests under wine
 	ctest --preset windows
-	ctest --test-dir build/dev -L windows --output-on-failure
+	cmake --preset dev -DZENDRIVO_WINDOWS_TESTS=ON >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target e2e_windows_tests
+	ctest --test-dir build/dev -C windows -L windows --output-on-failure
 
-clean:
+clean: ## remove every build
 	rm -rf build

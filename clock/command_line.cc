@@ -57,18 +57,26 @@ Command WrongUsage(std::string_view what, std::string_view argument) {
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
+  const Command help{CommandAction::kPrintOutput, std::string(kUsage), 0};
+  const Command version{CommandAction::kPrintOutput, "zendrivo " ZENDRIVO_VERSION "\n", 0};
   bool options_ended = false;
   for (const std::string_view argument : arguments) {
     const bool option = !options_ended && argument.size() > 1 && argument.front() == '-';
     if (!option) return WrongUsage("unexpected argument", argument);
     if (argument == "--") {
       options_ended = true;
-    } else if (argument == "-h" || argument == "--help") {
-      return Command{CommandAction::kPrintOutput, std::string(kUsage), 0};
-    } else if (argument == "-V" || argument == "--version") {
-      return Command{CommandAction::kPrintOutput, "zendrivo " ZENDRIVO_VERSION "\n", 0};
-    } else {
+    } else if (argument == "--help") {
+      return help;
+    } else if (argument == "--version") {
+      return version;
+    } else if (argument[1] == '-') {
       return WrongUsage("unknown option", argument);
+    } else {
+      // Short options combine as getopt's do (-hV is -h -V); as each of
+      // them decides, the first letter does.
+      if (argument[1] == 'h') return help;
+      if (argument[1] == 'V') return version;
+      return WrongUsage("unknown option", argument.substr(0, 2));
     }
   }
   return Command{};

@@ -1,6 +1,7 @@
 // What the command line asks of the program, as a pure function of its
 // arguments. The clock takes no arguments; besides them it knows only
-// -h/--help and -V/--version, and "--", which ends the options. The
+// -h/--help and -V/--version (short options combine: -hV), and "--",
+// which ends the options. The
 // arguments are taken in order and the first that decides wins: a help or
 // version request, or a wrong argument.
 #pragma once

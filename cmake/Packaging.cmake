@@ -25,4 +25,28 @@ The picture is 80 x 25 cells and is centred in larger windows. Colours are
 chosen to suit the terminal: 24-bit, 256 or 16 colours, or reverse video
 on terminals without colour.")
 
+# Reproducible: the package's file times are SOURCE_DATE_EPOCH, the
+# packager's if given, else the last commit's time, else a fixed one
+# outside git (the day of version 1.0.0), read by CPack when it runs.
+set(zendrivo_epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT zendrivo_epoch)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      OUTPUT_VARIABLE zendrivo_epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE zendrivo_git_status ERROR_QUIET)
+    if(NOT zendrivo_git_status EQUAL 0)
+      set(zendrivo_epoch "")
+    endif()
+  endif()
+endif()
+if(NOT zendrivo_epoch MATCHES "^[0-9]+$")
+  set(zendrivo_epoch 1772841600)
+endif()
+set(zendrivo_cpack_config ${CMAKE_BINARY_DIR}/CPackProjectConfig.cmake)
+file(CONFIGURE OUTPUT ${zendrivo_cpack_config}
+     CONTENT "set(ENV{SOURCE_DATE_EPOCH} @zendrivo_epoch@)\n" @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${zendrivo_cpack_config})
+
 include(CPack)

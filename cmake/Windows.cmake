@@ -26,16 +26,12 @@ if(NOT BUILD_TESTING)
   return()
 endif()
 
-# GoogleTest built from source for this compiler: Debian's copy in
-# /usr/src/googletest (libgtest-dev), or GTEST_SOURCE_DIR.
+# GoogleTest built from source for this compiler, where no copy for it is
+# installed.
 find_package(GTest QUIET)
 if(NOT GTest_FOUND)
-  set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-  # Which names GTest::gtest and GTest::gtest_main.
-  add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  include(${CMAKE_CURRENT_LIST_DIR}/GoogleTestSource.cmake)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/unit_tests.cmake)

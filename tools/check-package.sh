@@ -1,9 +1,12 @@
 #!/bin/sh
-# Builds the Debian package, has lintian check it (any error or warning
-# fails), installs it into a scratch root, checks that its files are there,
-# the manual page formats and the program draws its picture, then removes it
-# and checks that nothing is left behind. Installs what it needs when run
-# as root.
+# Builds the Debian package twice, in two build trees, and checks that the
+# two are the same file; has lintian check it (any error or warning fails,
+# and so do the info tags of a binary built without hardening or left
+# with its .comment section); installs it into a scratch root, checks that
+# its files are there, that hardening-check finds the program hardened,
+# that the manual page formats and the program draws its picture; then
+# removes it and checks that nothing is left behind. Installs what it
+# needs when run as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -20,9 +23,26 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then fail "no package was built"; fi
 deb=$1
 echo "Checking $deb"
 
+# A second build from scratch in another tree, with the same source date,
+# must give the very same bytes.
+second=build/package-check
+rm -rf "$second"
+cmake --preset release -B "$second" >/dev/null
+cmake --build "$second" -j "${JOBS:-4}" --target package >/dev/null
+cmp "$deb" "$second/$(basename "$deb")" ||
+  fail "two builds of the package differ: $deb and $second/$(basename "$deb")"
+rm -rf "$second"
+echo "Two builds gave the same package"
+
 # Lintian says so when run as root, which CI is: that note is no finding.
-findings=$(lintian --fail-on error,warning "$deb" 2>&1) ||
+findings=$(lintian -I --fail-on error,warning "$deb" 2>&1) ||
   fail "lintian: $(printf '%s\n' "$findings" | grep -v 'running with root privileges')"
+for tag in hardening-no-bindnow hardening-no-fortify-functions binary-has-unneeded-section \
+  hardening-no-relro hardening-no-pie; do
+  case $findings in
+    *"$tag"*) fail "lintian: $(printf '%s\n' "$findings" | grep -- "$tag")" ;;
+  esac
+done
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = zendrivo ] || fail "package name"
@@ -64,6 +84,15 @@ dpkg_root --install "$deb" >"$scratch/dpkg.log" 2>&1 || fail "install: $(cat "$s
 binary=$root/usr/bin/zendrivo
 manual=$root/usr/share/man/man1/zendrivo.1.gz
 [ -x "$binary" ] || fail "usr/bin/zendrivo missing"
+# Stack clash and control-flow protection are left out: hardening-check
+# cannot see the one in a program without large frames, and the other
+# needs a C library built for it.
+hardening=$(hardening-check "$binary" 2>&1) || true
+for property in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
+  "Read-only relocations" "Immediate binding"; do
+  printf '%s\n' "$hardening" | grep -q "^ $property: yes" ||
+    fail "hardening-check: $(printf '%s\n' "$hardening" | grep "$property" || echo "$property missing")"
+done
 [ -f "$manual" ] || fail "usr/share/man/man1/zendrivo.1.gz missing"
 for document in changelog.gz copyright; do
   [ -f "$root/usr/share/doc/zendrivo/$document" ] || fail "usr/share/doc/zendrivo/$document missing"

@@ -1,44 +1,153 @@
 #!/bin/sh
-# Makes sure the Debian packages a task needs are there: installs them when
-# run as root, otherwise names them. The task is the first argument:
+# Makes sure what a task needs is there: the tools on PATH, the libraries
+# through pkg-config or the compiler, whatever packaged them. What is
+# missing is named with the Debian packages that hold it, and installed
+# from them when run as root on a system with apt-get. The task is the
+# first argument:
 #   test     the unit and end-to-end tests (the default)
+#   clang    the program and unit tests with clang and libc++
 #   bench    the benchmark
 #   fuzz     the libFuzzer targets
 #   package  building the Debian package and checking it
 #   windows  the Windows build and its tests under wine
 set -eu
 task=${1:-test}
+missing=""   # what is missing, for the message
+packages=""  # the Debian packages that hold it
+
+lack() {
+  missing="$missing $1"
+  packages="$packages $2"
+}
+# need_tool PACKAGE NAME...: one of the programs is on PATH.
+need_tool() {
+  package=$1
+  shift
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 && return 0
+  done
+  lack "$1" "$package"
+}
+# need_file PACKAGE WHAT PATH...: one of the files exists.
+need_file() {
+  package=$1
+  what=$2
+  shift 2
+  for file in "$@"; do
+    [ -e "$file" ] && return 0
+  done
+  lack "$what" "$package"
+}
+# need_module PACKAGE MODULE: pkg-config knows the library.
+need_module() {
+  command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "$2" && return 0
+  lack "$2" "$1"
+}
+# need_build PACKAGE WHAT SOURCE COMPILER FLAGS...: the C++ program SOURCE
+# compiles and links with these flags.
+need_build() {
+  package=$1
+  what=$2
+  source=$3
+  compiler=$4
+  shift 4
+  probe=$(mktemp -d)
+  printf '%s\n' "$source" >"$probe/probe.cc"
+  if command -v "$compiler" >/dev/null 2>&1 &&
+    "$compiler" "$@" "$probe/probe.cc" -o "$probe/probe" >/dev/null 2>&1; then
+    rm -rf "$probe"
+    return 0
+  fi
+  rm -rf "$probe"
+  lack "$what" "$package"
+}
+need_gtest() {
+  command -v pkg-config >/dev/null 2>&1 && pkg-config --exists gtest && return 0
+  command -v cmake >/dev/null 2>&1 &&
+    cmake --find-package -DNAME=GTest -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST \
+      >/dev/null 2>&1 && return 0
+  lack GoogleTest libgtest-dev
+}
+need_faketime() {
+  for library in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib*/faketime/libfaketime.so.1 \
+    /usr/local/lib*/faketime/libfaketime.so.1; do
+    [ -e "$library" ] && return 0
+  done
+  lack libfaketime faketime
+}
+
 case $task in
-  # libvterm-dev and pkg-config: the end-to-end tests' terminal; faketime
-  # pins their time, tzdata has the daylight-saving changes they test, and
+  # libvterm and pkg-config: the end-to-end tests' terminal; faketime pins
+  # their time, tzdata has the daylight-saving changes they test, and
   # valgrind checks the clock's memory.
-  test) needed="cmake g++ libgtest-dev libvterm-dev pkg-config faketime tzdata valgrind" ;;
-  bench) needed="cmake g++ libvterm-dev pkg-config" ;;
+  test)
+    need_tool cmake cmake
+    need_tool g++ c++ g++ clang++
+    need_gtest
+    need_tool pkg-config pkg-config
+    need_module libvterm-dev vterm
+    need_faketime
+    need_file tzdata "the time zone Europe/Berlin" "${TZDIR:-/usr/share/zoneinfo}/Europe/Berlin"
+    need_tool valgrind valgrind
+    ;;
+  # GoogleTest is built from its sources with libc++, as a libstdc++ build
+  # of it does not link with libc++.
+  clang)
+    need_tool cmake cmake
+    need_build "libc++-dev libc++abi-dev" "clang++ with libc++" \
+      '#include <string>
+int main() { return static_cast<int>(std::string("x").size()) - 1; }' clang++ -stdlib=libc++
+    need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
+    ;;
+  bench)
+    need_tool cmake cmake
+    need_tool g++ c++ g++ clang++
+    need_tool pkg-config pkg-config
+    need_module libvterm-dev vterm
+    ;;
   # clang and its runtime, which holds libFuzzer and the sanitizers.
-  fuzz) needed="cmake clang libclang-rt-dev" ;;
+  fuzz)
+    need_tool cmake cmake
+    need_build "clang libclang-rt-dev" "clang++ with libFuzzer" \
+      '#include <cstddef>
+#include <cstdint>
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' \
+      clang++ -fsanitize=fuzzer,address
+    ;;
   # dpkg-dev and file for CPack's dependency scan; groff-base and man-db
-  # for the manual page; lintian for the package itself.
-  package) needed="cmake g++ dpkg-dev file groff-base man-db lintian" ;;
+  # for the manual page; lintian and devscripts' hardening-check for the
+  # package itself.
+  package)
+    need_tool cmake cmake
+    need_tool g++ c++ g++ clang++
+    need_tool dpkg-dev dpkg-shlibdeps
+    need_tool file file
+    need_tool groff-base groff
+    need_tool man-db man
+    need_tool lintian lintian
+    need_tool devscripts hardening-check
+    ;;
   # The mingw-w64 cross compiler with POSIX threads, wine to run what it
   # builds, and GoogleTest's sources to build the tests for Windows.
-  windows) needed="cmake g++-mingw-w64-x86-64-posix wine wine64 googletest" ;;
+  windows)
+    need_tool cmake cmake
+    need_tool g++-mingw-w64-x86-64-posix x86_64-w64-mingw32-g++-posix
+    need_file "wine wine64" wine /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/bin/wine
+    need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
+    ;;
   *)
-    echo "test-deps: unknown task '$task' (test, bench, fuzz, package or windows)" >&2
+    echo "test-deps: unknown task '$task' (test, clang, bench, fuzz, package or windows)" >&2
     exit 2
     ;;
 esac
-missing=""
-for package in $needed; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing="$missing $package"
-done
 [ -z "$missing" ] && exit 0
-if [ "$(id -u)" -eq 0 ]; then
-  echo "Installing the packages for $task:$missing"
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "Installing the Debian packages for $task:$packages (for$missing)"
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing </dev/null
+  # shellcheck disable=SC2086 # one word per package
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $packages </dev/null
 else
-  echo "The $task task needs these Debian packages:$missing" >&2
-  echo "Install them with: sudo apt-get install$missing" >&2
+  echo "The $task task needs:$missing" >&2
+  echo "On Debian or Ubuntu: sudo apt-get install$packages" >&2
   exit 1
 fi

@@ -40,8 +40,7 @@ int PollTimeout(std::chrono::nanoseconds span) {
 }  // namespace
 
 Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
-    : in_fd_(in_fd),
-      out_fd_(out_fd),
+    : out_fd_(out_fd),
       out_is_terminal_(isatty(out_fd) == 1),
       tty_fd_(isatty(in_fd) == 1 ? in_fd
               : out_is_terminal_ ? out_fd

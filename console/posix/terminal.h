@@ -97,7 +97,6 @@ class Terminal final : public Display {
   // Pushes the keyboard protocol where the terminal has said it has it.
   void PushProtocol();
 
-  int in_fd_;
   int out_fd_;
   bool out_is_terminal_;
   int tty_fd_;          // the terminal whose settings the clock changes, or -1

@@ -75,7 +75,7 @@ TEST(CapabilitiesTest, PcColoursAndTheirNearestPaletteEntries) {
       {{0xff, 0x55, 0x55}, 203}, {{0xff, 0x55, 0xff}, 207}, {{0xff, 0xff, 0x55}, 227},
       {{0xff, 0xff, 0xff}, 231},
   };
-  for (int colour = 0; colour < 16; ++colour) {
+  for (std::size_t colour = 0; colour < 16; ++colour) {
     EXPECT_EQ(kPcColours[colour], pc[colour].rgb) << "PC colour " << colour;
     EXPECT_EQ(NearestPaletteEntry(pc[colour].rgb), pc[colour].entry) << "PC colour " << colour;
   }

@@ -91,7 +91,7 @@ TEST(ScreenTest, BottomRowFilledToColumn80ScrollsNothing) {
   const auto rows = TextRows(screen);
   EXPECT_EQ(rows[0].substr(0, 3), "top");
   EXPECT_EQ(rows[24], std::string(80, '#'));
-  for (int row = 1; row < 24; ++row) EXPECT_EQ(rows[row], std::string(80, ' '));
+  for (std::size_t row = 1; row < 24; ++row) EXPECT_EQ(rows[row], std::string(80, ' '));
 
   // One more character scrolls rows 1-24 and lands on row 24, column 1.
   screen.WriteText("z");
