@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 .PHONY: run test build release posix bench asan fuzz install package picture check-package clean \
-	windows windows-test
+	windows windows-test emulator-test
 
 run: release
 	./build/release/zendrivo
@@ -26,6 +26,7 @@ bench:
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
+	./build/bench/zendrivo_emulator_bench ./build/release/zendrivo ./build/bench/zendrivo_first_key
 
 build:
 	@sh tools/test-deps.sh test
@@ -54,6 +55,13 @@ check-package:
 # Draws docs/zendrivo.svg from the clock's own picture.
 picture: release
 	cmake --build --preset release --target picture
+
+# The release binary in real terminal emulators under Xvfb (tests/emulators).
+emulator-test: release
+	@sh tools/test-deps.sh emulators
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target emulator_tests
+	ctest --test-dir build/dev -L emulators -j 4 --output-on-failure
 
 # The program and every test under AddressSanitizer and UBSan.
 asan:

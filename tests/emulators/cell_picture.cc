@@ -52,8 +52,10 @@ std::vector<std::string> CompareCells(const Image& image, const Grid& grid,
     for (int column = 0; column < testing::kPictureColumns && differences.size() < limit;
          ++column) {
       if (row + 1 == skip_row && column + 1 == skip_column) continue;
-      const char character = picture.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-      const char colour = picture.colours[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      const char character =
+          picture.text[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      const char colour =
+          picture.colours[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
       const std::uint32_t ink = colour == 'b'   ? palette.blue
                                 : colour == 'r' ? palette.red
                                                 : palette.white;
@@ -62,8 +64,8 @@ std::vector<std::string> CompareCells(const Image& image, const Grid& grid,
       std::optional<std::uint32_t> wrong;
       for (int dy = 0; dy < grid.cell_height; ++dy) {
         for (int dx = 0; dx < grid.cell_width; ++dx) {
-          const std::uint32_t c =
-              image.At(grid.left + column * grid.cell_width + dx, grid.top + row * grid.cell_height + dy);
+          const std::uint32_t c = image.At(grid.left + column * grid.cell_width + dx,
+                                           grid.top + row * grid.cell_height + dy);
           ink_seen = ink_seen || c == ink;
           ground_seen = ground_seen || c == ground;
           const bool expected = character == '#' ? c == ink : character == ' ' ? c == ground : true;
@@ -75,7 +77,8 @@ std::vector<std::string> CompareCells(const Image& image, const Grid& grid,
         fault = "shows " + Hex(*wrong) + " where " +
                 (character == '#' ? "its block is " + Hex(ink) : "its ground is " + Hex(ground));
       } else if (character != '#' && character != ' ' && !(ink_seen && ground_seen)) {
-        fault = std::string("'") + character + "' lacks its " + (ink_seen ? "ground " + Hex(ground) : "ink " + Hex(ink));
+        fault = std::string("'") + character + "' lacks its " +
+                (ink_seen ? "ground " + Hex(ground) : "ink " + Hex(ink));
       }
       if (!fault.empty()) {
         differences.push_back("row " + std::to_string(row + 1) + ", column " +
@@ -88,7 +91,8 @@ std::vector<std::string> CompareCells(const Image& image, const Grid& grid,
 
 testing::Picture FittedPicture(const testing::Picture& picture, int rows) {
   if (rows >= testing::kPictureRows) return picture;
-  if (rows != testing::kPictureRows - 1) throw std::invalid_argument("only 24 rows are fitted here");
+  if (rows != testing::kPictureRows - 1)
+    throw std::invalid_argument("only 24 rows are fitted here");
   // One row short: the end of the largest gap, rows 2-5, goes.
   testing::Picture fitted = picture;
   fitted.text.erase(fitted.text.begin() + 4);

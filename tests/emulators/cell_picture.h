@@ -12,6 +12,8 @@
 
 namespace zendrivo::emulators {
 
+using testing::Image;
+
 // The picture's four colours as the emulator must show them.
 struct Palette {
   std::uint32_t grey, blue, red, white;
@@ -38,7 +40,8 @@ std::optional<Grid> FindGrid(const Image& image, const Palette& palette, int row
 // ink and ground (anti-aliasing may blend the rest).
 std::vector<std::string> CompareCells(const Image& image, const Grid& grid,
                                       const testing::Picture& picture, const Palette& palette,
-                                      int skip_row = 0, int skip_column = 0, std::size_t limit = 12);
+                                      int skip_row = 0, int skip_column = 0,
+                                      std::size_t limit = 12);
 
 // The picture as a window `rows` rows high shows it: at 20 to 24 rows the
 // spacer rows are left out, the lower ones of the largest gap first.

@@ -26,6 +26,13 @@
 namespace zendrivo::emulators {
 namespace {
 
+using testing::FindProgram;
+using testing::Process;
+using testing::RunCommand;
+using testing::SaveImage;
+using testing::WaitFor;
+using testing::XDisplay;
+
 using std::chrono::seconds;
 
 constexpr char kTime[] = "10:28:47";
@@ -42,6 +49,8 @@ struct Emulator {
   // The command that runs `script` in a window of 80 x `rows` cells.
   std::function<std::vector<std::string>(int rows, const std::string& script)> command;
   bool keyboard_protocol = false;
+  // Why the emulator cannot show a window of 80 x 25 cells; empty when it can.
+  std::string no_full_window = {};
 };
 
 std::string Rows(int rows) { return "80x" + std::to_string(rows); }
@@ -50,49 +59,91 @@ const std::vector<Emulator>& Emulators() {
   static const std::vector<Emulator> emulators = {
       {"xterm", "xterm",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{"xterm", "-geometry", Rows(rows), "-fa", kFont, "-fs", "11",
-                                         "-bg", "black", "-b", "0", "+sb", "-e", "sh", script};
+         return std::vector<std::string>{"xterm", "-geometry", Rows(rows), "-fa",   kFont,
+                                         "-fs",   "11",        "-bg",      "black", "-b",
+                                         "0",     "+sb",       "-e",       "sh",    script};
        }},
       {"kitty", "kitty",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{
-             "kitty", "--config", "NONE", "-o", "initial_window_width=80c", "-o",
-             "initial_window_height=" + std::to_string(rows) + "c", "-o",
-             "remember_window_size=no", "-o", "window_padding_width=0", "-o",
-             std::string("font_family=") + kFont, "-o", "font_size=18", "-o",
-             "placement_strategy=top-left", "sh", script};
+         return std::vector<std::string>{"kitty",
+                                         "--config",
+                                         "NONE",
+                                         "-o",
+                                         "initial_window_width=80c",
+                                         "-o",
+                                         "initial_window_height=" + std::to_string(rows) + "c",
+                                         "-o",
+                                         "remember_window_size=no",
+                                         "-o",
+                                         "window_padding_width=0",
+                                         "-o",
+                                         std::string("font_family=") + kFont,
+                                         "-o",
+                                         "font_size=18",
+                                         "-o",
+                                         "placement_strategy=top-left",
+                                         "sh",
+                                         script};
        },
        true},
       {"alacritty", "alacritty",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{
-             "alacritty", "--config-file", "/dev/null", "-o", "window.dimensions.columns=80", "-o",
-             "window.dimensions.lines=" + std::to_string(rows), "-o",
-             std::string("font.normal.family=") + kFont, "-o", "font.size=11", "-e", "sh", script};
+         return std::vector<std::string>{"alacritty",
+                                         "--config-file",
+                                         "/dev/null",
+                                         "-o",
+                                         "window.dimensions.columns=80",
+                                         "-o",
+                                         "window.dimensions.lines=" + std::to_string(rows),
+                                         "-o",
+                                         std::string("font.normal.family=") + kFont,
+                                         "-o",
+                                         "font.size=11",
+                                         "-e",
+                                         "sh",
+                                         script};
        }},
       {"st", "stterm",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{"stterm", "-g", Rows(rows), "-f",
-                                         std::string(kFont) + ":pixelsize=14", "-e", "sh", script};
+         return std::vector<std::string>{
+             "stterm", "-g", Rows(rows), "-f", std::string(kFont) + ":pixelsize=14",
+             "-e",     "sh", script};
        }},
       {"urxvt", "urxvt",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{"urxvt", "-geometry", Rows(rows), "-fn",
-                                         std::string("xft:") + kFont + ":pixelsize=14", "-bg", "black",
-                                         "+sb", "-b", "0", "-e", "sh", script};
+         return std::vector<std::string>{
+             "urxvt", "-geometry", Rows(rows), "-fn", std::string("xft:") + kFont + ":pixelsize=14",
+             "-bg",   "black",     "+sb",      "-b",  "0",
+             "-e",    "sh",        script};
        }},
       {"xfce4-terminal", "xfce4-terminal",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{"dbus-run-session", "xfce4-terminal", "--disable-server",
-                                         "--geometry", Rows(rows), "--hide-menubar", "--hide-scrollbar",
-                                         "-x", "sh", script};
+         return std::vector<std::string>{"dbus-run-session",
+                                         "xfce4-terminal",
+                                         "--disable-server",
+                                         "--geometry",
+                                         Rows(rows),
+                                         "--hide-menubar",
+                                         "--hide-scrollbar",
+                                         "-x",
+                                         "sh",
+                                         script};
        }},
       {"konsole", "konsole",
        [](int rows, const std::string& script) {
-         return std::vector<std::string>{"konsole", "--nofork", "--hide-menubar", "--hide-tabbar",
-                                         "-p", "TerminalColumns=80", "-p",
-                                         "TerminalRows=" + std::to_string(rows), "-e", "sh", script};
-       }},
+         return std::vector<std::string>{"konsole",
+                                         "--nofork",
+                                         "--hide-menubar",
+                                         "--hide-tabbar",
+                                         "-p",
+                                         "TerminalColumns=80",
+                                         "-p",
+                                         "TerminalRows=" + std::to_string(rows),
+                                         "-e",
+                                         "sh",
+                                         script};
+       },
+       false, "its toolbar, which it shows without a window manager, takes a row"},
       {"tmux-in-xterm", "tmux",
        [](int rows, const std::string& script) {
          const std::string directory = script.substr(0, script.rfind('/'));
@@ -101,9 +152,11 @@ const std::vector<Emulator>& Emulators() {
                                   "set -g default-terminal tmux-256color\n"
                                   "set -as terminal-features ',xterm*:RGB'\n";
          return std::vector<std::string>{
-             "xterm", "-geometry", Rows(rows), "-fa", kFont, "-fs", "11", "-bg", "black", "-b", "0",
-             "+sb", "-e", "tmux", "-S", directory + "/tmux.socket", "-f", config, "new-session",
-             "sh " + script};
+             "xterm", "-geometry", Rows(rows),    "-fa",
+             kFont,   "-fs",       "11",          "-bg",
+             "black", "-b",        "0",           "+sb",
+             "-e",    "tmux",      "-S",          directory + "/tmux.socket",
+             "-f",    config,      "new-session", "sh " + script};
        }},
   };
   return emulators;
@@ -117,7 +170,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat s{};
+  struct stat s {};
   return stat(path.c_str(), &s) == 0;
 }
 
@@ -194,8 +247,8 @@ class EmulatorTest : public ::testing::TestWithParam<Emulator> {
     std::ofstream(script)
         << "cd '" << directory_ << "' || exit 1\n"
         << "export LC_ALL=C.UTF-8 TERM=xterm-256color\n"
-        << (run.true_colour ? "export COLORTERM=truecolor\n" : "unset COLORTERM\n")
-        << "'" << ZENDRIVO_PROBE << "' before.replies\n"
+        << (run.true_colour ? "export COLORTERM=truecolor\n" : "unset COLORTERM\n") << "'"
+        << ZENDRIVO_PROBE << "' before.replies\n"
         << "strace -o trace.txt -s 4096 -e trace=read,write,poll,ppoll,select,pselect6"
         << " -E LD_PRELOAD=" << FAKETIME_LIBRARY << " -E 'FAKETIME=2026-03-07 " << kTime << "'"
         << " -E FAKETIME_DONT_FAKE_MONOTONIC=1 '" << ZENDRIVO_BINARY << "'\n"
@@ -253,9 +306,8 @@ class EmulatorTest : public ::testing::TestWithParam<Emulator> {
     const std::string shot = std::string(ZENDRIVO_EMULATOR_OUTPUT) + "/" + GetParam().name + "-" +
                              case_ + "-" + stage + ".ppm";
     SaveImage(last, shot);
-    return ::testing::AssertionFailure()
-           << GetParam().name << ", " << case_ << ", " << stage << ": " << why
-           << "\n  screenshot: " << shot;
+    return ::testing::AssertionFailure() << GetParam().name << ", " << case_ << ", " << stage
+                                         << ": " << why << "\n  screenshot: " << shot;
   }
 
   // Presses Esc in the window and waits for the script to have probed
@@ -293,7 +345,8 @@ std::vector<std::string> TraceAfterEsc(const std::string& trace, const std::stri
   while (std::getline(in, line)) lines.push_back(line);
   const std::string read_esc = "read(0, \"" + esc + "\"";
   for (std::size_t i = lines.size(); i-- > 0;) {
-    if (lines[i].rfind(read_esc, 0) == 0) return {lines.begin() + static_cast<long>(i), lines.end()};
+    if (lines[i].rfind(read_esc, 0) == 0)
+      return {lines.begin() + static_cast<long>(i), lines.end()};
   }
   return {};
 }
@@ -318,6 +371,10 @@ long LongestWait(const std::vector<std::string>& lines) {
 }
 
 TEST_P(EmulatorTest, TrueColourPictureAndTheTerminalAfterEsc) {
+  if (!GetParam().no_full_window.empty()) {
+    GTEST_SKIP() << "skipped: " << GetParam().name
+                 << " has no 80 x 25 window here: " << GetParam().no_full_window;
+  }
   Start("truecolour-80x25", {testing::kPictureRows, true});
   ASSERT_TRUE(ShowsPicture("running"));
   ASSERT_TRUE(EndWithEsc());

@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
   if (tcsetattr(tty, TCSADRAIN, &raw) != 0) return 1;
   // The cursor saved first: a terminal without the keyboard protocol may
   // take its query, CSI ? u, for CSI u, which restores the saved cursor.
-  static const char kQueries[] = "\x1b" "7\x1b[?u\x1b[c\x1b[6n";
+  static const char kQueries[] =
+      "\x1b"
+      "7\x1b[?u\x1b[c\x1b[6n";
   const bool sent = write(tty, kQueries, sizeof kQueries - 1) == sizeof kQueries - 1;
   std::string bytes;
   // A terminal that answers nothing still lets the probe end.

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace zendrivo::emulators {
+namespace zendrivo::testing {
 
 namespace {
 
@@ -82,8 +82,7 @@ void EndGroup(pid_t pid) {
 
 }  // namespace
 
-Process::Process(const std::vector<std::string>& argv,
-                 const std::vector<std::string>& environment)
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
     : pid_(Spawn(argv, environment, -1)) {}
 
 Process::~Process() {
@@ -108,9 +107,9 @@ std::optional<XDisplay> XDisplay::Start(std::string& why) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
   // Xvfb picks a free display and writes its number to the descriptor.
-  const pid_t server = Spawn({xvfb, "-displayfd", "1", "-screen", "0", "1600x1200x24",
-                              "-nolisten", "tcp", "-noreset"},
-                             {}, pipe_fds[1]);
+  const pid_t server = Spawn(
+      {xvfb, "-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"}, {},
+      pipe_fds[1]);
   close(pipe_fds[1]);
   std::string number;
   char c;
@@ -134,8 +133,7 @@ XDisplay::~XDisplay() {
 
 Image XDisplay::Screenshot() const {
   const std::string path = "/tmp/zendrivo-emulators-" + std::to_string(getpid()) + ".ppm";
-  if (RunCommand({"import", "-window", "root", "-depth", "8", "ppm:" + path}, {Variable()}) !=
-      0) {
+  if (RunCommand({"import", "-window", "root", "-depth", "8", "ppm:" + path}, {Variable()}) != 0) {
     throw std::runtime_error("import could not take a screenshot");
   }
   std::ifstream in(path, std::ios::binary);
@@ -147,7 +145,8 @@ Image XDisplay::Screenshot() const {
   if (magic != "P6" || maximum != 255) throw std::runtime_error("import wrote no 8-bit PPM");
   image.rgb.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
                    3);
-  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  in.read(reinterpret_cast<char*>(image.rgb.data()),
+          static_cast<std::streamsize>(image.rgb.size()));
   std::remove(path.c_str());
   if (!in) throw std::runtime_error("the screenshot is cut short");
   return image;
@@ -196,4 +195,4 @@ void SaveImage(const Image& image, const std::string& path) {
             static_cast<std::streamsize>(image.rgb.size()));
 }
 
-}  // namespace zendrivo::emulators
+}  // namespace zendrivo::testing

@@ -1,4 +1,4 @@
-// A virtual X display (Xvfb) for the emulator tests, the programs started
+// A virtual X display (Xvfb) for the emulator tests and benchmark, the programs started
 // on it, and screenshots of its screen.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace zendrivo::emulators {
+namespace zendrivo::testing {
 
 // A program in a process group of its own, ended with its group.
 class Process {
@@ -74,4 +74,4 @@ std::string FindProgram(const std::string& name);
 // Writes an image as a binary PPM file.
 void SaveImage(const Image& image, const std::string& path);
 
-}  // namespace zendrivo::emulators
+}  // namespace zendrivo::testing
