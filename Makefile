@@ -9,7 +9,7 @@ DEPS = @sh tools/test-deps.sh
 
 .DEFAULT_GOAL := release
 .PHONY: help release run test build posix clang bench asan fuzz install uninstall package \
-	check-package check-build picture windows windows-test clean
+	check-package check-build picture windows windows-test emulator-test clean
 
 help: ## this list
 	@echo "Goals (those marked * install missing Debian packages when run as root):"
@@ -52,6 +52,7 @@ bench: ## * measure what the idle clock costs (docs/performance.md)
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
+	./build/bench/zendrivo_emulator_bench ./build/release/zendrivo ./build/bench/zendrivo_first_key
 
 asan: ## * build and run all tests under AddressSanitizer and UBSan
 	$(DEPS) test
@@ -97,6 +98,13 @@ windows-test: windows build ## * run the Windows build's tests under wine
 	cmake --preset dev -DZENDRIVO_WINDOWS_TESTS=ON >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target e2e_windows_tests
 	ctest --test-dir build/dev -C windows -L windows --output-on-failure
+
+# The release binary in real terminal emulators under Xvfb (tests/emulators).
+emulator-test: release ## * run the release binary in real terminal emulators
+	$(DEPS) emulators
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target emulator_tests
+	ctest --test-dir build/dev -L emulators -j 4 --output-on-failure
 
 clean: ## remove every build
 	rm -rf build

@@ -8,8 +8,11 @@ namespace zendrivo::console {
 namespace {
 
 constexpr unsigned char kEsc = 0x1b;
-// An escape sequence longer than this is garbage: it is dropped.
+// A key's escape sequence longer than this is garbage: it is dropped.
 constexpr std::size_t kLongestSequence = 32;
+// A reply (CSI ? and a parameter list) is as long as its list: xterm's
+// device attributes take 35 bytes. No terminal's reply comes near this.
+constexpr std::size_t kLongestReply = 256;
 
 std::string ScanKey(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
@@ -274,7 +277,8 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
   std::size_t parameter = 0;
   bool in_subparameter = false;
   bool plain = true;  // digits and separators only, so far
-  for (; i < bytes_.size() && i < kLongestSequence; ++i) {
+  const auto limit = [&] { return marker == '?' && plain ? kLongestReply : kLongestSequence; };
+  for (; i < bytes_.size() && i < limit(); ++i) {
     const unsigned char c = bytes_[i].value;
     if (c == kEsc || c < 0x20 || c > 0x7e) {
       // A sequence cut short by a new one or by garbage: drop what came.
@@ -316,7 +320,7 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
       plain = false;
     }
   }
-  if (i >= kLongestSequence) {
+  if (i >= limit()) {
     length = i;
     return Parse::kDropped;
   }

@@ -10,6 +10,7 @@
 #   fuzz     the libFuzzer targets
 #   package  building the Debian package and checking it
 #   windows  the Windows build and its tests under wine
+#   emulators  the release binary in real terminal emulators under Xvfb
 set -eu
 task=${1:-test}
 missing=""   # what is missing, for the message
@@ -75,6 +76,12 @@ need_faketime() {
   done
   lack libfaketime faketime
 }
+# need_x_display: a virtual X display, its screenshots and its keys.
+need_x_display() {
+  need_tool xvfb Xvfb
+  need_tool xdotool xdotool
+  need_tool imagemagick import
+}
 
 case $task in
   # libvterm and pkg-config: the end-to-end tests' terminal; faketime pins
@@ -99,11 +106,15 @@ case $task in
 int main() { return static_cast<int>(std::string("x").size()) - 1; }' clang++ -stdlib=libc++
     need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
     ;;
+  # Esc in a real xterm and kitty: a virtual display, screenshots, keys.
   bench)
     need_tool cmake cmake
     need_tool g++ c++ g++ clang++
     need_tool pkg-config pkg-config
     need_module libvterm-dev vterm
+    need_x_display
+    need_tool xterm xterm
+    need_tool kitty kitty
     ;;
   # clang and its runtime, which holds libFuzzer and the sanitizers.
   fuzz)
@@ -135,8 +146,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return
     need_file "wine wine64" wine /usr/lib/wine/wine64 /usr/lib/wine/wine /usr/bin/wine
     need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
     ;;
+  # strace shows what the clock read, wrote and waited for; the emulators,
+  # dbus for xfce4-terminal, and the font they all draw with.
+  emulators)
+    need_tool cmake cmake
+    need_tool g++ c++ g++ clang++
+    need_gtest
+    need_faketime
+    need_tool strace strace
+    need_x_display
+    need_file fonts-dejavu-core "the DejaVu fonts" /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+    need_tool dbus-daemon dbus-daemon
+    need_tool xterm xterm
+    need_tool kitty kitty
+    need_tool alacritty alacritty
+    need_tool stterm stterm st
+    need_tool rxvt-unicode urxvt
+    need_tool xfce4-terminal xfce4-terminal
+    need_tool konsole konsole
+    need_tool tmux tmux
+    ;;
   *)
-    echo "test-deps: unknown task '$task' (test, clang, bench, fuzz, package or windows)" >&2
+    echo "test-deps: unknown task '$task' (test, clang, bench, fuzz, package, windows or emulators)" >&2
     exit 2
     ;;
 esac

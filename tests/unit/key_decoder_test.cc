@@ -124,6 +124,51 @@ TEST(KeyDecoderTest, RepliesTellWhetherTheProtocolIsSupported) {
   }
 }
 
+// The answers real terminals give to the protocol's query and the device
+// attributes request, as recorded by the emulator tests (Debian 12's
+// versions), whole and split at every byte.
+TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
+  struct Case {
+    const char* terminal;
+    std::string replies;
+    bool supported;
+  };
+  const Case cases[] = {
+      {"xterm 379", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false},
+      {"kitty 0.26.5", "\x1b[?0u\x1b[?62;c", true},
+      {"alacritty 0.11.0", "\x1b[?6c", false},
+      {"st 0.9", "\x1b[?6c", false},
+      {"rxvt-unicode 9.30", "\x1b[?1;2c", false},
+      {"mlterm 3.9.0", "\x1b[?63;1;2;3;4;6;7;15;18;22;29c", false},
+      {"VTE 0.70 (xfce4-terminal, sakura)", "\x1b[?65;1;9c", false},
+      {"konsole 22.12", "\x1b[?62;1;4c", false},
+      {"qterminal 1.2", "\x1b[?1;2c", false},
+      {"tmux 3.3a", "\x1b[?1;2c", false},
+      {"a longest reply", "\x1b[?" + std::string(252, '1') + "c", false},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t split = 0; split < c.replies.size(); ++split) {
+      KeyDecoder decoder;
+      decoder.QueriedProtocol();
+      std::vector<std::string> keys;
+      decoder.Feed(c.replies.substr(0, split), Millis(0));
+      while (auto key = decoder.Next(Millis(1))) keys.push_back(*key);
+      decoder.Feed(c.replies.substr(split), Millis(2));
+      while (auto key = decoder.Next(Millis(3))) keys.push_back(*key);
+      EXPECT_EQ(decoder.ProtocolSupported(), c.supported) << c.terminal << " split " << split;
+      EXPECT_FALSE(decoder.RepliesDue()) << c.terminal << " split " << split;
+      EXPECT_TRUE(keys.empty()) << c.terminal << " split " << split;
+    }
+  }
+  // Beyond any real terminal's reply: garbage, which answers nothing.
+  KeyDecoder decoder;
+  decoder.QueriedProtocol();
+  decoder.Feed("\x1b[?" + std::string(300, '1') + "c", Millis(0));
+  while (decoder.Next(Millis(100))) {
+  }
+  EXPECT_TRUE(decoder.RepliesDue());
+}
+
 TEST(KeyDecoderTest, AfterThePushLoneEscIsNeverEscAndHasNoDeadline) {
   KeyDecoder decoder;
   decoder.QueriedProtocol();
