@@ -153,6 +153,8 @@ Actions RunModel::GiveBack(Millis now, Millis reply_wait) {
       actions.await_replies_until = std::min(requests_.back().deadline, now + reply_wait);
     }
   }
+  // An output that failed has gone: nothing will answer.
+  if (writes_closed_) requests_.clear();
   actions.discard_input = has_settings_;
   actions.give_back_settings = settings_taken_;
   settings_taken_ = false;
@@ -176,11 +178,13 @@ Actions RunModel::Continue(Millis now) {
   phase_ = Phase::kRunning;
   Forgive(now);
   actions.take_settings = settings_taken_ = has_settings_;
-  if (writes_closed_) return actions;
   // A pop that did not reach the terminal left the protocol pushed: it is
   // not pushed again.
   if (MayPush()) push_in_write_ = true;
+  // Armed even for an output that failed: a fatal signal still puts the
+  // settings back.
   Rearm(actions);
+  if (writes_closed_) return actions;
   for (const ScreenMode& mode : kScreenModes) Append(actions, mode.set, Effect::kModesSet);
   if (push_in_write_) {
     Append(actions, kProtocolPush, Effect::kPush);
@@ -196,7 +200,20 @@ Actions RunModel::End(Millis now) {
       phase_ = Phase::kEnded;
       return actions;
     }
-    case Phase::kStopped: phase_ = Phase::kEnded; return {};
+    case Phase::kStopped: {
+      // What the stop's hand-back could not write is tried once more.
+      Actions actions;
+      if (!writes_closed_ && (pushed_ || screen_modes_given_)) {
+        actions = GiveBack(now, Millis{0});
+        actions.discard_input = false;
+        actions.await_replies_until.reset();
+      }
+      // Replies that come now meet the shell's settings, which echo them
+      // as they arrive: reading them would not help.
+      requests_.clear();
+      phase_ = Phase::kEnded;
+      return actions;
+    }
     case Phase::kNotStarted:
     case Phase::kEnded:
     case Phase::kAbandoned: return {};

@@ -13,7 +13,8 @@
 // the protocol's query and its push. A reply is due for kReplyWindow after
 // its request went out, and no longer: an ending waits for the replies
 // still due until then at most (so that none is echoed to the shell), and a
-// terminal that never answers costs nothing after the window. Deadlines are
+// terminal that never answers costs nothing after the window. A stop waits
+// only kStopReplyWait: the shell is waiting. Deadlines are
 // looked at only when an event brings the time: they never wake anyone.
 //
 // The phases: not started, running, stopped (the terminal handed back to
@@ -136,6 +137,8 @@ class RunModel final : public ReplyListener {
   // The last frame was cut short: the next one must be drawn in full.
   bool frame_cut() const { return frame_cut_; }
   bool settings_taken() const { return settings_taken_; }
+  // A write has failed: nothing more is written.
+  bool writes_closed() const { return writes_closed_; }
   bool screen_modes_given() const { return screen_modes_given_; }
   bool protocol_pushed() const { return pushed_; }
   std::optional<bool> protocol_supported() const { return supported_; }
