@@ -163,7 +163,11 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
       }
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
-    if (parse == Parse::kFlagsReply || parse == Parse::kAttributesReply) OnReply(parse);
+    if (listener_ != nullptr && parse == Parse::kFlagsReply) {
+      listener_->Heard(Reply::kProtocolFlags, now);
+    } else if (listener_ != nullptr && parse == Parse::kAttributesReply) {
+      listener_->Heard(Reply::kDeviceAttributes, now);
+    }
     if (parse == Parse::kKey) return key;
   }
   return std::nullopt;
@@ -175,7 +179,7 @@ std::optional<Millis> KeyDecoder::Deadline() const {
   std::size_t length = 0;
   if (ParseFront(key, length) != Parse::kIncomplete) return std::nullopt;
   // Under the protocol an escape sequence is only ever ended by its bytes.
-  if (escape_codes_only_ && bytes_.front().value == kEsc) return std::nullopt;
+  if (EscapeCodesOnly() && bytes_.front().value == kEsc) return std::nullopt;
   return bytes_.back().arrival + kEscTimeout;
 }
 
@@ -184,36 +188,6 @@ bool KeyDecoder::KeyReady() const {
   std::string key;
   std::size_t length = 0;
   return ParseFront(key, length) != Parse::kIncomplete;
-}
-
-void KeyDecoder::QueriedProtocol() {
-  query_reply_ = ++attributes_asked_;
-  flags_seen_ = false;
-}
-
-void KeyDecoder::PushedProtocol() { push_reply_ = ++attributes_asked_; }
-
-void KeyDecoder::PoppedProtocol() {
-  push_reply_ = 0;
-  escape_codes_only_ = false;
-}
-
-void KeyDecoder::OnReply(Parse reply) {
-  if (reply == Parse::kFlagsReply) {
-    if (query_reply_ != 0) flags_seen_ = true;
-    return;
-  }
-  // A reply nobody asked for counts for nothing.
-  if (attributes_seen_ == attributes_asked_) return;
-  ++attributes_seen_;
-  if (attributes_seen_ == query_reply_) {
-    supported_ = flags_seen_;
-    query_reply_ = 0;
-  }
-  if (attributes_seen_ == push_reply_) {
-    escape_codes_only_ = true;
-    push_reply_ = 0;
-  }
 }
 
 bool KeyDecoder::FollowsClosely(std::size_t index) const {
@@ -231,7 +205,7 @@ KeyDecoder::Parse KeyDecoder::ParseFront(std::string& key, std::size_t& length) 
 
 KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length) const {
   if (bytes_.size() < 2) return Parse::kIncomplete;
-  if (!escape_codes_only_ && !FollowsClosely(1)) {
+  if (!EscapeCodesOnly() && !FollowsClosely(1)) {
     // The ESC stood alone long enough before the next byte came.
     key.assign(1, static_cast<char>(kEsc));
     length = 1;
@@ -244,7 +218,7 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
     // alone. The second is decided on its own.
     if (bytes_.size() < 4) return Parse::kIncomplete;
     length = 1;
-    if (!escape_codes_only_ && bytes_[2].value == '[' && bytes_[3].value == '?') {
+    if (!EscapeCodesOnly() && bytes_[2].value == '[' && bytes_[3].value == '?') {
       key.assign(1, static_cast<char>(kEsc));
       return Parse::kKey;
     }

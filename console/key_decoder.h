@@ -27,6 +27,22 @@ using Millis = std::chrono::milliseconds;
 
 inline constexpr Millis kEscTimeout{50};
 
+// The terminal's replies the decoder recognises: the kitty keyboard
+// protocol's flags (CSI ? flags u) and the device attributes (CSI ? ... c).
+enum class Reply { kProtocolFlags, kDeviceAttributes };
+
+// Where the decoder reports the replies it hears, in order with the keys,
+// and learns whether keys come in the protocol's encoding.
+class ReplyListener {
+ public:
+  virtual ~ReplyListener() = default;
+  virtual void Heard(Reply reply, Millis now) = 0;
+  // Whether keys come under the protocol, where a lone ESC is never Esc.
+  virtual bool KeysUnderProtocol() const = 0;
+  // Whether a reply is still due at `now`.
+  virtual bool RepliesDue(Millis now) const = 0;
+};
+
 class KeyDecoder {
  public:
   // Bytes that arrived at `now`.
@@ -42,20 +58,9 @@ class KeyDecoder {
   // Whether Next has a key without more input or time.
   bool KeyReady() const;
 
-  // The protocol's query and a device attributes request have been sent: a
-  // flags reply before the attributes reply means support.
-  void QueriedProtocol();
-  // The protocol has been pushed, followed by a device attributes request:
-  // keys after that reply come in the protocol's encoding.
-  void PushedProtocol();
-  // The protocol has been popped: keys come in the legacy encoding again.
-  void PoppedProtocol();
-  // nullopt until the terminal has answered the query.
-  std::optional<bool> ProtocolSupported() const { return supported_; }
-  // Whether a device attributes reply is still to come.
-  bool RepliesDue() const { return attributes_seen_ < attributes_asked_; }
-  // Whether a lone ESC is never Esc, as under the protocol.
-  bool EscapeCodesOnly() const { return escape_codes_only_; }
+  // Replies go to `listener` (none: they are dropped like unknown
+  // sequences, and keys are never under the protocol). Not owned.
+  void ReportRepliesTo(ReplyListener* listener) { listener_ = listener; }
 
  private:
   struct Byte {
@@ -72,18 +77,10 @@ class KeyDecoder {
   Parse ParseUtf8(std::string& key, std::size_t& length) const;
   // Whether byte `index` followed byte `index - 1` within kEscTimeout.
   bool FollowsClosely(std::size_t index) const;
-  void OnReply(Parse reply);
+  bool EscapeCodesOnly() const { return listener_ != nullptr && listener_->KeysUnderProtocol(); }
 
   std::deque<Byte> bytes_;
-  // Device attributes requests sent and replies seen; the query's and the
-  // push's request by their number.
-  int attributes_asked_ = 0;
-  int attributes_seen_ = 0;
-  int query_reply_ = 0;  // 0: no query outstanding
-  int push_reply_ = 0;   // 0: no push outstanding
-  bool flags_seen_ = false;
-  std::optional<bool> supported_;
-  bool escape_codes_only_ = false;
+  ReplyListener* listener_ = nullptr;
 };
 
 }  // namespace zendrivo::console

@@ -1,11 +1,11 @@
 #include "console/posix/keyboard.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
+#include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 #include "console/terminal_errors.h"
 
@@ -80,7 +80,7 @@ Keyboard::Readiness Keyboard::Look() {
   if (seen != Readiness::kUnknown) return seen;
   pollfd entry{fd_, POLLIN, 0};
   for (;;) {
-    const int ready = poll(&entry, 1, 0);
+    const int ready = WaitOnDescriptors(&entry, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return Readiness::kGone;
     if (ready == 0) return Readiness::kNone;
@@ -89,18 +89,25 @@ Keyboard::Readiness Keyboard::Look() {
   }
 }
 
-void Keyboard::ReadAwayReplies(std::chrono::milliseconds limit) {
-  const auto until = MonotonicNow() + limit;
+void Keyboard::ReportRepliesTo(ReplyListener* listener) {
+  listener_ = listener;
+  decoder_.ReportRepliesTo(listener);
+}
+
+void Keyboard::ReadAwayReplies(Millis until) {
+  const auto due = [this] {
+    return listener_ != nullptr && listener_->RepliesDue(DecisionMillis(MonotonicNow()));
+  };
   // Keys are dropped only while a reply is due: otherwise they stay for a
   // clock that continues after a stop.
-  while (!ended_ && is_terminal_ && decoder_.RepliesDue()) {
-    while (decoder_.RepliesDue() && decoder_.Next(DecisionMillis(MonotonicNow()))) {
+  while (!ended_ && is_terminal_ && due()) {
+    while (due() && decoder_.Next(DecisionMillis(MonotonicNow()))) {
     }
-    if (!decoder_.RepliesDue()) return;
-    const auto left = until - MonotonicNow();
+    if (!due()) return;
+    const Millis left = until - DecisionMillis(MonotonicNow());
     if (left.count() <= 0) return;
     pollfd entry{fd_, POLLIN, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(std::chrono::ceil<Millis>(left).count()));
+    const int ready = WaitOnDescriptors(&entry, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0) {
       Saw(entry.revents);

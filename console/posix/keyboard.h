@@ -40,13 +40,14 @@ class Keyboard final : public KeySource {
   // What a wait saw on WaitDescriptor(): the revents of poll.
   void Saw(short revents);
 
-  // The terminal's replies to the keyboard protocol's queries, taken from
-  // the input (see KeyDecoder).
-  KeyDecoder& decoder() { return decoder_; }
-  // Reads and decodes the input until no reply is due, for at most
-  // `limit`, as the terminal is handed back; the keys that came with the
-  // replies are dropped.
-  void ReadAwayReplies(std::chrono::milliseconds limit);
+  // Where the terminal's replies, taken from the input by the decoder, are
+  // reported (see KeyDecoder). Not owned.
+  void ReportRepliesTo(ReplyListener* listener);
+  // Reads and decodes the input while the listener says a reply is due,
+  // until `until` on the decoder's scale (DecisionMillis) at most, as the
+  // terminal is handed back; the keys that came with the replies are
+  // dropped. Returns at once when a signal asks for a stop or an ending.
+  void ReadAwayReplies(Millis until);
 
  private:
   enum class Readiness { kUnknown, kNone, kData, kGone };
@@ -64,6 +65,7 @@ class Keyboard final : public KeySource {
   bool ended_ = false;
   Readiness seen_ = Readiness::kUnknown;
   KeyDecoder decoder_;
+  ReplyListener* listener_ = nullptr;
 };
 
 // The monotonic clock.

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/posix/descriptor_wait.h"
+#include "console/run_model.h"
+
 namespace zendrivo::console {
 
 namespace {
@@ -23,7 +26,9 @@ int g_wake_pipe[2] = {-1, -1};
 // Fatal-signal restore, prepared in advance. The handler reads the length
 // first: it is published only after everything else is written, and zero
 // while any of it changes.
-char g_restore[128];
+char g_restore[64];
+static_assert(sizeof g_restore >= kLongestRestoreText,
+              "the longest restore text the run model makes must fit");
 volatile sig_atomic_t g_restore_length = 0;
 int g_restore_out_fd = -1;
 int g_restore_tty_fd = -1;
@@ -200,6 +205,8 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
                      bool discard_input) {
   g_restore_length = 0;
   __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  // The model's restore texts fit by construction (kLongestRestoreText); a
+  // longer one is cut rather than written past the buffer.
   const std::size_t length = restore.size() < sizeof g_restore ? restore.size() : sizeof g_restore;
   // copy_n, not memcpy: an empty view may hold a null pointer.
   std::copy_n(restore.data(), length, g_restore);
@@ -213,14 +220,17 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
   g_restore_length = static_cast<sig_atomic_t>(length);
 }
 
-int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms) {
+int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms, std::size_t* written_out) {
   const timespec start = MonotonicTimespec();
   std::size_t done = 0;
+  std::size_t ignored = 0;
+  std::size_t& reported = written_out != nullptr ? *written_out : ignored;
+  reported = 0;
   while (done < bytes.size()) {
     const long left = patience_ms - MillisecondsSince(start);
     if (left <= 0) return 0;
     pollfd entry{fd, POLLOUT, 0};
-    const int ready = poll(&entry, 1, static_cast<int>(left));
+    const int ready = WaitOnDescriptors(&entry, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return errno;
     if (ready == 0) return 0;
@@ -229,7 +239,7 @@ int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms) {
     // the write at once, telling why.
     const ssize_t written = write(fd, bytes.data() + done, 1);
     if (written == 1) {
-      ++done;
+      reported = ++done;
     } else if (written < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       return errno;
     }

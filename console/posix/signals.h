@@ -23,6 +23,7 @@
 
 #include <termios.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace zendrivo::console {
@@ -57,7 +58,8 @@ PendingSignals TakePendingSignals();
 // What a fatal signal restores: `restore` written to `out_fd` as far as it
 // takes bytes (WriteWhileTaken), the input of `tty_fd` discarded if
 // `discard_input`, and `settings` applied to `tty_fd` (if `settings` is not
-// null). The text is copied.
+// null). The text is copied; it holds up to kLongestRestoreText bytes
+// (console/run_model.h), the longest the run model makes.
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
                      bool discard_input = false);
 
@@ -68,8 +70,10 @@ inline constexpr int kRestorePatienceMs = 500;
 // Writes `bytes` to `fd` for as long as it takes them within `patience`,
 // and never blocks beyond it: each write is of one byte, after a poll has
 // said that `fd` takes some (or has failed). Returns 0, or the error of a
-// write that failed. Async-signal-safe.
-int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms);
+// write that failed; `written`, if given, tells how many bytes went out.
+// Async-signal-safe.
+int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms,
+                    std::size_t* written = nullptr);
 
 // Ends the process by `signal` with its default action, as if unhandled.
 [[noreturn]] void DieBySignal(int signal);

@@ -1,6 +1,5 @@
 #include "console/posix/terminal.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <climits>
 #include <string_view>
 
+#include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_modes.h"
 
@@ -17,17 +17,7 @@ namespace zendrivo::console {
 
 namespace {
 
-constexpr std::string_view kResetColours = "\x1b[0m";
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
-// The kitty keyboard protocol: its query, answered by CSI ? flags u where
-// it is supported, then a device attributes request, which every terminal
-// answers; the push of flag 1, disambiguated escape codes, with a request
-// whose answer marks where keys start to come in that encoding; the pop.
-constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
-constexpr std::string_view kProtocolPush = "\x1b[>1u\x1b[c";
-constexpr std::string_view kProtocolPop = "\x1b[<u";
-// How long a reply still due at the end is waited for.
-constexpr std::chrono::milliseconds kReplyWait{100};
 
 // poll's timeout in whole milliseconds, rounded up: a wait never ends
 // before the instant asked for by the kernel's own count.
@@ -37,6 +27,8 @@ int PollTimeout(std::chrono::nanoseconds span) {
   return millis > INT_MAX ? INT_MAX : static_cast<int>(millis);
 }
 
+Millis Now() { return DecisionMillis(MonotonicNow()); }
+
 }  // namespace
 
 Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
@@ -45,13 +37,12 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
       tty_fd_(isatty(in_fd) == 1 ? in_fd
               : out_is_terminal_ ? out_fd
                                  : -1),
-      discard_input_(tty_fd_ >= 0 && tty_fd_ != in_fd),
       encoder_(capabilities) {
   termios settings{};
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
   UpdateWindowSize();
   try {
-    EnterRunningModes();
+    Execute(model_.Start(saved_settings_.has_value()));
   } catch (...) {
     // No destructor runs for a constructor that throws: put the keyboard
     // back here.
@@ -62,21 +53,10 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
 
 Terminal::~Terminal() { Restore(); }
 
-void Terminal::EnterRunningModes() {
-  if (saved_settings_) {
-    const termios running = RunningSettings(*saved_settings_);
-    tcsetattr(tty_fd_, TCSANOW, &running);
-  }
-  running_ = true;
-  ArmFatalRestore();
-  out_ = EnterScreenModesText();
-  WriteAll(out_);
-  PushProtocol();
-}
-
 void Terminal::WatchKeyboard(Keyboard& keyboard) {
   keyboard_ = &keyboard;
-  protocol_query_due_ = MayQueryProtocol();
+  keyboard.ReportRepliesTo(&model_);
+  if (MayQueryProtocol()) model_.MayQuery();
 }
 
 bool Terminal::MayQueryProtocol() const {
@@ -88,65 +68,35 @@ bool Terminal::MayQueryProtocol() const {
   return fstat(keyboard_->fd(), &in) == 0 && fstat(out_fd_, &out) == 0 && in.st_rdev == out.st_rdev;
 }
 
-void Terminal::PushProtocol() {
-  if (keyboard_ == nullptr || protocol_pushed_ || !running_ || gone_ ||
-      keyboard_->decoder().ProtocolSupported() != true) {
-    return;
+void Terminal::Execute(const Actions& actions) {
+  if (actions.take_settings && saved_settings_) {
+    const termios running = RunningSettings(*saved_settings_);
+    tcsetattr(tty_fd_, TCSANOW, &running);
   }
-  protocol_pushed_ = true;
-  // The pop goes into the fatal-signal restore before the push is out.
-  ArmFatalRestore();
-  keyboard_->decoder().PushedProtocol();
-  WriteAll(std::string(kProtocolPush));
-}
-
-std::string Terminal::RestoreText() const {
-  std::string text;
-  if (showing_ != Showing::kNothing) {
-    // Under the picture, or under the notice, where the shell goes on.
-    const WindowPosition exit = ExitPosition(fit_);
-    text += "\x1b[" + std::to_string(exit.row) + ";" + std::to_string(exit.column) + "H";
+  if (actions.arm) {
+    SetFatalRestore(out_fd_, *actions.arm, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
+                    saved_settings_.has_value());
   }
-  text += kResetColours;
-  text += ResetScreenModesText();
-  if (protocol_pushed_) text += kProtocolPop;
-  return text;
-}
-
-void Terminal::ArmFatalRestore() {
-  if (!running_) return;
-  // Most frames leave the text as it was: copy it only when it changes.
-  std::string text = RestoreText();
-  if (text == armed_restore_) return;
-  armed_restore_ = std::move(text);
-  SetFatalRestore(out_fd_, armed_restore_, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
-                  discard_input_);
-}
-
-void Terminal::Restore() {
-  if (!running_) return;
-  running_ = false;
-  // Never waits long for an output that takes nothing: the settings below
-  // still matter, and the program must end. A failure is told by Finish.
-  if (!gone_) {
-    if (const int error = WriteWhileTaken(out_fd_, RestoreText(), kRestorePatienceMs)) {
-      if (!out_is_terminal_) failure_ = error;
-      gone_ = true;
+  const bool handing_back = actions.disarm;
+  if (!actions.write.empty()) {
+    if (handing_back) {
+      WriteBack(actions.write);
+    } else {
+      WriteAll(actions.write);
     }
   }
-  if (protocol_pushed_) {
-    protocol_pushed_ = false;
-    keyboard_->decoder().PoppedProtocol();
-  }
   // Before the settings go back: a reply read then would be echoed.
-  if (keyboard_ != nullptr && !gone_) keyboard_->ReadAwayReplies(kReplyWait);
-  if (saved_settings_) {
-    if (discard_input_) tcflush(tty_fd_, TCIFLUSH);
+  if (actions.await_replies_until && keyboard_ != nullptr && !gone_) {
+    keyboard_->ReadAwayReplies(*actions.await_replies_until);
+  }
+  if (actions.discard_input && saved_settings_) tcflush(tty_fd_, TCIFLUSH);
+  if (actions.give_back_settings && saved_settings_) {
     tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
   }
-  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
-  armed_restore_.clear();
+  if (actions.disarm) SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
 }
+
+void Terminal::Restore() { Execute(model_.End(Now())); }
 
 void Terminal::EndBySignal(int signal) {
   Restore();
@@ -159,15 +109,8 @@ void Terminal::Finish() {
 }
 
 void Terminal::Abandon() {
-  if (gone_) {
-    // A write found it gone: Restore writes nothing more.
-    Restore();
-    return;
-  }
-  running_ = false;
+  Execute(model_.Abandon(Now()));
   gone_ = true;
-  SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
-  armed_restore_.clear();
 }
 
 void Terminal::UpdateWindowSize() {
@@ -195,13 +138,6 @@ void Terminal::Repaint() {
 void Terminal::DrawFrame() {
   if (gone_ || !latest_) return;
   out_.clear();
-  if (protocol_query_due_) {
-    // With the first frame, which paints over anything a terminal that
-    // misreads the query might show.
-    protocol_query_due_ = false;
-    out_ += kProtocolQuery;
-    keyboard_->decoder().QueriedProtocol();
-  }
   if (fit_.notice) {
     if (showing_ == Showing::kNotice) return;
     out_ += kClearWindow;
@@ -213,7 +149,7 @@ void Terminal::DrawFrame() {
     }
     showing_ = Showing::kNotice;
     Park();
-    WriteAll(out_);
+    WriteFrame();
     return;
   }
   if (showing_ != Showing::kPicture) {
@@ -226,33 +162,43 @@ void Terminal::DrawFrame() {
   showing_ = Showing::kPicture;
   if (out_.empty()) return;
   Park();
-  WriteAll(out_);
+  WriteFrame();
 }
 
 void Terminal::Park() {
   const WindowPosition exit = ExitPosition(fit_);
   encoder_.Park(exit.row, exit.column, out_);
-  ArmFatalRestore();
+}
+
+void Terminal::WriteFrame() {
+  Execute(model_.Frame(std::move(out_), ExitPosition(fit_), Now()));
+  out_.clear();
+  // After a stop or a signal the picture is drawn in full.
+  if (model_.frame_cut()) showing_ = Showing::kNothing;
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
-  // The last pass's key poll may have heard the terminal say it has the
-  // protocol.
-  PushProtocol();
-  // A signal that comes between the last look at the flags and this poll
-  // has written to the wake pipe, so the poll returns at once: no signal
-  // mask needs to be swapped in atomically with the wait.
-  std::array<pollfd, 2> fds{
-      pollfd{WakeFd(), POLLIN, 0},
-      pollfd{keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1, POLLIN, 0}};
+  // The last pass's key poll may have heard the terminal ask for the
+  // protocol's push.
+  Execute(model_.TimePassed(Now()));
+  // A signal that comes between the last look at the flags and this wait
+  // has written to the wake pipe, so the wait returns at once: no signal
+  // mask needs to be swapped in atomically with it. The terminal, when it
+  // is not the keyboard, is watched for its hang-up alone: a clock that
+  // writes nothing must still notice that it has gone.
+  const int keyboard_fd = keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1;
+  const bool watch_hangup = tty_fd_ >= 0 && (keyboard_ == nullptr || tty_fd_ != keyboard_->fd());
+  std::array<pollfd, 3> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{keyboard_fd, POLLIN, 0},
+                            pollfd{watch_hangup ? tty_fd_ : -1, 0, 0}};
   // The kernel lets the timer of a poll run late by up to a thousandth of
   // its timeout (its slack for long waits of ordinary processes: a
   // millisecond on a wait of a second). Asking for that much less ends the
   // wait on time; a wait that still ends early is followed by a short one.
-  if (poll(fds.data(), fds.size(), PollTimeout(timeout - timeout / 1001)) < 0) {
-    // Interrupted: nothing is known of either descriptor.
+  if (WaitOnDescriptors(fds.data(), fds.size(), PollTimeout(timeout - timeout / 1001)) < 0) {
+    // Interrupted: nothing is known of the descriptors.
     fds[0].revents = POLLIN;
     fds[1].revents = 0;
+    fds[2].revents = 0;
   } else if (keyboard_ != nullptr && fds[1].fd >= 0) {
     keyboard_->Saw(fds[1].revents);
   }
@@ -260,19 +206,25 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
 
   PendingSignals pending = TakePendingSignals();
   if (pending.terminate != 0) EndBySignal(pending.terminate);
-  if (pending.stop != 0) {
-    Restore();
-    StopBySignal(pending.stop);
-    // The continue that ended the stop is answered below, once; anything
-    // else that came meanwhile is answered now.
-    const PendingSignals meanwhile = TakePendingSignals();
-    if (meanwhile.terminate != 0) DieBySignal(meanwhile.terminate);
-    pending.continued = true;
+  if (fds[2].revents & (POLLHUP | POLLERR)) {
+    // Hung up: nothing more can be written to it or set on it.
+    Abandon();
+    throw TerminalGone();
   }
-  if (pending.continued) {
+  bool continued = pending.continued;
+  // A stop that comes right after the continue stops the clock again at
+  // once; an ending that comes meanwhile finds the terminal handed back.
+  while (pending.stop != 0) {
+    Execute(model_.Stop(Now()));
+    StopBySignal(pending.stop);
+    pending = TakePendingSignals();
+    if (pending.terminate != 0) EndBySignal(pending.terminate);
+    continued = true;
+  }
+  if (continued) {
     // Back from a stop: the shell has had the terminal and may have drawn
     // over it.
-    EnterRunningModes();
+    Execute(model_.Continue(Now()));
     UpdateWindowSize();
     Repaint();
     return;
@@ -289,19 +241,37 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   throw TerminalGone();
 }
 
+void Terminal::Failed(int error) {
+  // A terminal that refuses a write has gone away; any other output has
+  // failed, for a reason worth telling.
+  if (!out_is_terminal_) failure_ = error;
+  gone_ = true;
+  model_.WriteFailed();
+}
+
+void Terminal::WriteBack(const std::string& bytes) {
+  // Never waits long for an output that takes nothing: the settings still
+  // matter, and the program must end. A failure is told by Finish.
+  std::size_t written = 0;
+  const int error = WriteWhileTaken(out_fd_, bytes, kRestorePatienceMs, &written);
+  Execute(model_.Wrote(written, Now()));
+  if (error != 0) Failed(error);
+}
+
 void Terminal::WriteAll(const std::string& bytes) {
   if (gone_) ThrowWriteFailure();
   // A signal cuts a write short only while the output takes nothing, and
-  // the restore text starts with ESC, which abandons a cut sequence.
+  // every write starts with ESC, which abandons a cut sequence.
   std::size_t done = 0;
+  int error = 0;
   while (done < bytes.size()) {
-    if (const int signal = TerminationRequested(); signal != 0) EndBySignal(signal);
-    if (StopRequested()) {
-      // The rest of the frame is left unwritten: after the stop the
-      // picture is drawn in full.
-      showing_ = Showing::kNothing;
-      return;
+    if (const int signal = TerminationRequested(); signal != 0) {
+      Execute(model_.Wrote(done, Now()));
+      EndBySignal(signal);
     }
+    // The rest is left unwritten: the model knows what reached the
+    // terminal, and after the stop the picture is drawn in full.
+    if (StopRequested()) break;
     const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (written > 0) {
       done += static_cast<std::size_t>(written);
@@ -310,18 +280,18 @@ void Terminal::WriteAll(const std::string& bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd entry{out_fd_, POLLOUT, 0};
-      if (poll(&entry, 1, 1000) >= 0 && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-        continue;
-      }
+      const int ready = WaitOnDescriptors(&entry, 1, 1000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready >= 0 && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
     }
-    // A terminal that refuses a write has gone away; any other output has
-    // failed, for a reason worth telling.
-    const int error = written < 0 ? errno : EIO;
-    if (!out_is_terminal_) failure_ = error;
-    gone_ = true;
+    error = written < 0 ? errno : EIO;
     break;
   }
-  if (gone_) ThrowWriteFailure();
+  Execute(model_.Wrote(done, Now()));
+  if (error != 0) {
+    Failed(error);
+    ThrowWriteFailure();
+  }
 }
 
 }  // namespace zendrivo::console

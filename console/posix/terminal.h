@@ -13,18 +13,23 @@
 // a terminal, the picture and its changes are written as control sequences,
 // a recording that replays in any terminal, and no mode is set on it.
 //
-// Where the terminal supports the kitty keyboard protocol, Esc comes at once
-// as CSI 27 u: the protocol's query goes out with the first picture, the
-// protocol is pushed once the keyboard's decoder has seen the terminal say
-// so, and popped on every way out (pushed again after a stop). A reply
-// still due when the terminal is restored is waited for, briefly, and read
-// away, so that none is left for the shell.
+// What the terminal has been given and still owes is kept by the run model
+// (console/run_model.h); the Terminal carries out its actions and tells it
+// what each write took. So where the terminal supports the kitty keyboard
+// protocol (Esc comes at once as CSI 27 u), the query goes out with the
+// first picture, the push once the keyboard has reported the terminal's
+// replies to the model, and the pop on every way out, exactly as often as
+// a push reached the terminal. A reply still due when the terminal is
+// handed back is waited for until its window closes (a second after its
+// request at most), and read away, so that none is left for the shell;
+// what was typed and not read is discarded on every way out.
 //
 // A write that fails is never followed by another: on a terminal, which
 // has then gone away, Present throws TerminalGone; on any other output,
-// OutputFailed. A terminal whose input has shown it gone (the key source
-// threw TerminalGone) is abandoned: neither written nor set again, since
-// for a background job even setting it would stop the process.
+// OutputFailed. A terminal that has gone (the key source threw
+// TerminalGone, or a wait saw the terminal hung up) is abandoned: neither
+// written nor set again, since for a background job even setting it would
+// stop the process.
 #pragma once
 
 #include <termios.h>
@@ -37,6 +42,7 @@
 #include "console/display.h"
 #include "console/frame_encoder.h"
 #include "console/posix/keyboard.h"
+#include "console/run_model.h"
 #include "console/screen.h"
 #include "console/terminal_errors.h"
 #include "console/window_fit.h"
@@ -52,14 +58,17 @@ class Terminal final : public Display {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // The keyboard on this terminal: the input a wait watches, and whose
-  // decoder hears the terminal's replies. Call before the first Present.
+  // The keyboard on this terminal: the input a wait watches, and which
+  // reports the terminal's replies to the run model. Call before the first
+  // Present.
   void WatchKeyboard(Keyboard& keyboard);
 
   void Present(const Screen& screen) override;
   // Waits for input, a signal or the timeout. A terminating signal restores
-  // the terminal and ends the process by that signal; a resize or a
-  // continue after a stop repaints in full.
+  // the terminal and ends the process by that signal; a stop hands the
+  // terminal back until the continue; a resize or a continue repaints in
+  // full. Throws TerminalGone when the terminal, watched even when it is
+  // not the input, has hung up.
   void Wait(std::chrono::nanoseconds timeout) override;
 
   // Restores the terminal as it was before, the cursor at the exit
@@ -75,7 +84,9 @@ class Terminal final : public Display {
   void Abandon();
 
  private:
-  void EnterRunningModes();
+  // Carries out the model's actions; the writes of a hand-back are
+  // patient only so long (kRestorePatienceMs).
+  void Execute(const Actions& actions);
   // Restores, then ends the process by `signal`.
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
@@ -85,30 +96,28 @@ class Terminal final : public Display {
   void DrawFrame();
   // Ends the frame in out_ as the exit leaves the screen.
   void Park();
-  std::string RestoreText() const;
-  // Prepares what a fatal signal writes: RestoreText() as things stand.
-  void ArmFatalRestore();
+  // Hands the frame in out_ to the model and writes what it says.
+  void WriteFrame();
+  // Writes `bytes` whole, unless a stop or a signal cuts it short.
   void WriteAll(const std::string& bytes);
+  // Writes `bytes` as far as the output takes them soon.
+  void WriteBack(const std::string& bytes);
+  // A write failed with `error`: no more writes.
+  void Failed(int error);
   // Throws what the first failed write showed.
   [[noreturn]] void ThrowWriteFailure() const;
   // Whether the keyboard protocol's query may go out: input and output are
   // the same terminal, so that the replies come back to this keyboard.
   bool MayQueryProtocol() const;
-  // Pushes the keyboard protocol where the terminal has said it has it.
-  void PushProtocol();
 
   int out_fd_;
   bool out_is_terminal_;
-  int tty_fd_;          // the terminal whose settings the clock changes, or -1
-  bool discard_input_;  // whether that terminal's input is not the clock's
+  int tty_fd_;  // the terminal whose settings the clock changes, or -1
   std::optional<termios> saved_settings_;
-  bool running_ = false;
-  bool gone_ = false;                   // no more writes: one failed, or the terminal is gone
+  bool gone_ = false;           // no more writes: one failed, or the terminal is gone
   std::optional<int> failure_;  // the errno of a failed write to a non-terminal
-  std::string armed_restore_;           // what a fatal signal restores; empty: nothing
   Keyboard* keyboard_ = nullptr;
-  bool protocol_query_due_ = false;  // goes out with the next frame
-  bool protocol_pushed_ = false;
+  RunModel model_;
 
   WindowFit fit_ = FitWindow(kRows, kColumns);
   FrameEncoder encoder_;

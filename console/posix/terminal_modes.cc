@@ -2,18 +2,6 @@
 
 namespace zendrivo::console {
 
-std::string EnterScreenModesText() {
-  std::string text;
-  for (const ScreenMode& mode : kScreenModes) text += mode.set;
-  return text;
-}
-
-std::string ResetScreenModesText() {
-  std::string text;
-  for (auto mode = kScreenModes.rbegin(); mode != kScreenModes.rend(); ++mode) text += mode->reset;
-  return text;
-}
-
 termios RunningSettings(const termios& saved) {
   termios running = saved;
   for (const SettingsChange& change : kSettingsChanges) {

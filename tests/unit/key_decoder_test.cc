@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zendrivo::console {
@@ -98,29 +99,51 @@ TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
   EXPECT_EQ(decoder.Buffered(), 0u);
 }
 
-// The kitty keyboard protocol's negotiation, as the terminal's replies
-// tell it.
-TEST(KeyDecoderTest, RepliesTellWhetherTheProtocolIsSupported) {
+// Hears the replies in order, and says keys are under the protocol when
+// the test says so.
+class RecordingListener final : public ReplyListener {
+ public:
+  void Heard(Reply reply, Millis now) override { heard.push_back({reply, now}); }
+  bool KeysUnderProtocol() const override { return under_protocol; }
+  bool RepliesDue(Millis) const override { return false; }
+
+  std::vector<std::pair<Reply, Millis>> heard;
+  bool under_protocol = false;
+};
+
+TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
   struct Case {
     const char* what;
-    std::string replies;
-    std::optional<bool> supported;
+    std::string bytes;
+    std::vector<Reply> replies;
+    std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"flags, then attributes", "\x1b[?0u\x1b[?62;22c", true},
-      {"attributes alone", "\x1b[?1;2c", false},
-      {"flags after the attributes", "\x1b[?1;2c\x1b[?0u", false},
-      {"no attributes yet", "\x1b[?0u", std::nullopt},
-      {"split over reads, keys around", "a\x1b[?1", std::nullopt},
+      {"flags, then attributes",
+       "\x1b[?0u\x1b[?62;22c",
+       {Reply::kProtocolFlags, Reply::kDeviceAttributes},
+       {}},
+      {"attributes alone, keys around", "a\x1b[?1;2cb", {Reply::kDeviceAttributes}, {"a", "b"}},
+      {"flags after the attributes",
+       "\x1b[?1;2c\x1b[?0u",
+       {Reply::kDeviceAttributes, Reply::kProtocolFlags},
+       {}},
+      {"split over reads", "a\x1b[?1", {}, {"a"}},
   };
   for (const Case& c : cases) {
+    RecordingListener listener;
     KeyDecoder decoder;
-    decoder.QueriedProtocol();
-    decoder.Feed(c.replies, Millis(0));
-    while (decoder.Next(Millis(1))) {
+    decoder.ReportRepliesTo(&listener);
+    decoder.Feed(c.bytes, Millis(0));
+    std::vector<std::string> keys;
+    while (auto key = decoder.Next(Millis(7))) keys.push_back(*key);
+    std::vector<Reply> replies;
+    for (const auto& [reply, at] : listener.heard) {
+      replies.push_back(reply);
+      EXPECT_EQ(at, Millis(7)) << c.what;
     }
-    EXPECT_EQ(decoder.ProtocolSupported(), c.supported) << c.what;
-    EXPECT_EQ(decoder.RepliesDue(), !c.supported.has_value()) << c.what;
+    EXPECT_EQ(replies, c.replies) << c.what;
+    EXPECT_EQ(keys, c.keys) << c.what;
   }
 }
 
@@ -131,7 +154,7 @@ TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
   struct Case {
     const char* terminal;
     std::string replies;
-    bool supported;
+    bool flags;  // the terminal has the keyboard protocol
   };
   const Case cases[] = {
       {"xterm 379", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false},
@@ -148,43 +171,42 @@ TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
   };
   for (const Case& c : cases) {
     for (std::size_t split = 0; split < c.replies.size(); ++split) {
+      RecordingListener listener;
       KeyDecoder decoder;
-      decoder.QueriedProtocol();
+      decoder.ReportRepliesTo(&listener);
       std::vector<std::string> keys;
       decoder.Feed(c.replies.substr(0, split), Millis(0));
       while (auto key = decoder.Next(Millis(1))) keys.push_back(*key);
       decoder.Feed(c.replies.substr(split), Millis(2));
       while (auto key = decoder.Next(Millis(3))) keys.push_back(*key);
-      EXPECT_EQ(decoder.ProtocolSupported(), c.supported) << c.terminal << " split " << split;
-      EXPECT_FALSE(decoder.RepliesDue()) << c.terminal << " split " << split;
+      std::vector<Reply> replies;
+      for (const auto& heard : listener.heard) replies.push_back(heard.first);
+      std::vector<Reply> expected;
+      if (c.flags) expected.push_back(Reply::kProtocolFlags);
+      expected.push_back(Reply::kDeviceAttributes);
+      EXPECT_EQ(replies, expected) << c.terminal << " split " << split;
       EXPECT_TRUE(keys.empty()) << c.terminal << " split " << split;
     }
   }
   // Beyond any real terminal's reply: garbage, which answers nothing.
+  RecordingListener listener;
   KeyDecoder decoder;
-  decoder.QueriedProtocol();
+  decoder.ReportRepliesTo(&listener);
   decoder.Feed("\x1b[?" + std::string(300, '1') + "c", Millis(0));
   while (decoder.Next(Millis(100))) {
   }
-  EXPECT_TRUE(decoder.RepliesDue());
+  EXPECT_TRUE(listener.heard.empty());
 }
 
-TEST(KeyDecoderTest, AfterThePushLoneEscIsNeverEscAndHasNoDeadline) {
+TEST(KeyDecoderTest, UnderTheProtocolLoneEscIsNeverEscAndHasNoDeadline) {
+  RecordingListener listener;
   KeyDecoder decoder;
-  decoder.QueriedProtocol();
-  decoder.Feed("\x1b[?0u\x1b[?62c", Millis(0));
-  EXPECT_EQ(decoder.Next(Millis(0)), std::nullopt);
-  ASSERT_EQ(decoder.ProtocolSupported(), true);
-  decoder.PushedProtocol();
-  EXPECT_TRUE(decoder.RepliesDue());
-  // Sent before the terminal took the push: still the legacy encoding, up
-  // to the reply that marks the push.
+  decoder.ReportRepliesTo(&listener);
+  // Sent before the terminal took the push: still the legacy encoding.
   decoder.Feed("\x1b", Millis(10));
   EXPECT_EQ(decoder.Next(Millis(100)), "\x1b");
-  decoder.Feed("\x1b[?62c\x1b", Millis(200));
-  EXPECT_EQ(decoder.Next(Millis(200)), std::nullopt);
-  EXPECT_FALSE(decoder.RepliesDue());
-  EXPECT_TRUE(decoder.EscapeCodesOnly());
+  listener.under_protocol = true;
+  decoder.Feed("\x1b", Millis(200));
   EXPECT_EQ(decoder.Deadline(), std::nullopt);
   EXPECT_EQ(decoder.Next(Millis(10'000)), std::nullopt);
   // An arrow split over a slow link is an arrow, however late its tail.
@@ -194,7 +216,7 @@ TEST(KeyDecoderTest, AfterThePushLoneEscIsNeverEscAndHasNoDeadline) {
   decoder.Feed("\x1b[27u", Millis(20'001));
   EXPECT_EQ(decoder.Next(Millis(20'001)), "\x1b");
   // Popped: a lone ESC is Esc again, after its timeout.
-  decoder.PoppedProtocol();
+  listener.under_protocol = false;
   decoder.Feed("\x1b", Millis(30'000));
   EXPECT_EQ(decoder.Next(Millis(30'050)), "\x1b");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/run_model.h"
 #include "console/terminal_errors.h"
 #include "pty.h"
 
@@ -116,11 +117,18 @@ TEST(KeyboardTest, APollGoesByWhatTheWaitSaw) {
 TEST(KeyboardTest, RepliesStillDueAreReadAwayWithTheKeysAroundThem) {
   Pty pty(25, 80);
   Keyboard keyboard(pty.slave());
-  keyboard.decoder().QueriedProtocol();
+  RunModel model;
+  keyboard.ReportRepliesTo(&model);
+  model.Start(false);
+  model.MayQuery();
+  const Millis now = DecisionMillis(MonotonicNow());
+  const Actions query = model.Frame("frame", WindowPosition{}, now);
+  model.Wrote(query.write.size(), now);
+  ASSERT_TRUE(model.RepliesDue(now));
   pty.Type("a\x1b[?0u\x1b[?62;22cb");
-  keyboard.ReadAwayReplies(std::chrono::seconds(5));
-  EXPECT_FALSE(keyboard.decoder().RepliesDue());
-  EXPECT_EQ(keyboard.decoder().ProtocolSupported(), true);
+  keyboard.ReadAwayReplies(now + std::chrono::seconds(30));
+  EXPECT_FALSE(model.RepliesDue(DecisionMillis(MonotonicNow())));
+  EXPECT_EQ(model.protocol_supported(), true);
   int left = -1;
   ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &left), 0);
   EXPECT_EQ(left, 0);

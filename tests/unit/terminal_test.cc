@@ -100,31 +100,51 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
   EXPECT_TRUE(SameSettings(after, before));
 }
 
-// With its input redirected, the clock sets the modes of the terminal it
-// shows on all the same, and what is typed there, not being its input, is
-// discarded at the end rather than left for the shell.
-TEST(TerminalTest, RedirectedInputStillTakesTheScreensTerminalAndDiscardsWhatWasTyped) {
-  Pty pty(25, 80);
-  termios before{};
-  tcgetattr(pty.slave(), &before);
+// Whether the terminal is the clock's input or not (its input redirected),
+// the clock sets its modes, and what is typed there and not read is
+// discarded at the end rather than left for the shell to run.
+TEST(TerminalTest, TypedInputIsDiscardedAtTheEndWhetherOrNotItIsTheClocksInput) {
+  for (const bool redirected : {true, false}) {
+    SCOPED_TRACE(redirected ? "input redirected" : "input from the terminal");
+    Pty pty(25, 80);
+    termios before{};
+    tcgetattr(pty.slave(), &before);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    {
+      Terminal terminal(redirected ? input[0] : pty.slave(), pty.slave());
+      termios running{};
+      tcgetattr(pty.slave(), &running);
+      EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+      EXPECT_EQ(running.c_iflag & IXON, 0u);
+      pty.Type("\x1b[B\x1als\r");
+      ASSERT_TRUE(Pty::Readable(pty.slave()));
+      terminal.Restore();
+    }
+    int waiting = -1;
+    ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 0) << "typed keys left for the shell";
+    termios after{};
+    tcgetattr(pty.slave(), &after);
+    EXPECT_TRUE(SameSettings(after, before));
+    close(input[0]);
+    close(input[1]);
+  }
+}
+
+// The input a pipe, the window too small for the picture so that nothing
+// is written, and no SIGHUP: the wait itself must see the terminal gone.
+TEST(TerminalTest, AWaitSeesTheTerminalHungUpWhenItIsNotTheInput) {
+  Pty pty(10, 20);
   int input[2];
   ASSERT_EQ(pipe(input), 0);
   {
+    Keyboard keyboard(input[0]);
     Terminal terminal(input[0], pty.slave());
-    termios running{};
-    tcgetattr(pty.slave(), &running);
-    EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(running.c_iflag & IXON, 0u);
-    pty.Type("typed");
-    ASSERT_TRUE(Pty::Readable(pty.slave()));
-    terminal.Restore();
+    terminal.WatchKeyboard(keyboard);
+    pty.HangUp();
+    EXPECT_THROW(terminal.Wait(std::chrono::seconds(30)), TerminalGone);
   }
-  int waiting = -1;
-  ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &waiting), 0);
-  EXPECT_EQ(waiting, 0) << "typed keys left for the shell";
-  termios after{};
-  tcgetattr(pty.slave(), &after);
-  EXPECT_TRUE(SameSettings(after, before));
   close(input[0]);
   close(input[1]);
 }
