@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <exception>
-#include <memory>
 #include <string>
 
 #include "clock/clock_loop.h"
@@ -42,12 +41,26 @@ void RunClockOn(console::Run& run) {
   run.Finish();
 }
 
+// Closes the platform's open run when it goes out of scope.
+class OpenedRun {
+ public:
+  explicit OpenedRun(console::Platform& platform) : platform_(platform), run_(platform.OpenRun()) {}
+  ~OpenedRun() { platform_.CloseRun(); }
+  OpenedRun(const OpenedRun&) = delete;
+  OpenedRun& operator=(const OpenedRun&) = delete;
+  console::Run& run() { return run_; }
+
+ private:
+  console::Platform& platform_;
+  console::Run& run_;
+};
+
 // The clock from opening the terminal to its end. The run, and with it the
 // terminal, is given back before any handler below tells anything.
 int RunClockOnTerminal(console::Platform& platform) {
   try {
-    const std::unique_ptr<console::Run> run = platform.OpenRun();
-    RunClockOn(*run);
+    OpenedRun open(platform);
+    RunClockOn(open.run());
     return 0;
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.

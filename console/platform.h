@@ -6,7 +6,6 @@
 // above never asks which one it is on.
 #pragma once
 
-#include <memory>
 #include <string_view>
 
 #include "console/clock_services.h"
@@ -19,8 +18,7 @@ namespace zendrivo::console {
 enum class StandardStream { kOutput, kError };
 
 // One run of the clock on the terminal or console, from taking it over to
-// giving it back. Destroying a run that has neither finished nor been
-// abandoned restores the terminal, whichever way the run ends.
+// giving it back (Platform::OpenRun to Platform::CloseRun).
 class Run {
  public:
   virtual ~Run() = default;
@@ -56,10 +54,13 @@ class Platform {
   virtual void InstallProcessHooks() = 0;
   virtual void RemoveProcessHooks() = 0;
 
-  // Takes over the terminal or console for a run. Throws
-  // TerminalUnsuitable when the terminal cannot show the clock, RefusedCall
-  // when there is no console to use.
-  virtual std::unique_ptr<Run> OpenRun() = 0;
+  // Takes over the terminal or console for a run, which lasts until
+  // CloseRun. Throws TerminalUnsuitable when the terminal cannot show the
+  // clock, RefusedCall when there is no console to use.
+  virtual Run& OpenRun() = 0;
+  // Ends the open run, whichever way it ended: a run that has neither
+  // finished nor been abandoned restores the terminal here. Never throws.
+  virtual void CloseRun() = 0;
 
   // The end of a program whose standard output's reader has gone: by
   // SIGPIPE where there are signals, which does not return; otherwise the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include "console/capabilities.h"
 #include "console/posix/keyboard.h"
@@ -41,6 +42,7 @@ class SystemPlatform final : public Platform {
  public:
   int Print(StandardStream stream, std::string_view text) override {
     std::FILE* const file = stream == StandardStream::kOutput ? stdout : stderr;
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0) {
       return 0;
     }
@@ -52,21 +54,25 @@ class SystemPlatform final : public Platform {
   void InstallProcessHooks() override { InstallSignalHandlers(); }
   void RemoveProcessHooks() override {}
 
-  std::unique_ptr<Run> OpenRun() override {
+  Run& OpenRun() override {
     const Capabilities capabilities = DetectCapabilities(ProcessEnvironment());
     // Such a terminal would show the picture as a scroll of text; written
     // anywhere else, it is a recording that another terminal replays.
     if (!capabilities.cursor_addressing && isatty(STDOUT_FILENO) == 1) {
       throw TerminalUnsuitable("this terminal (TERM=dumb) cannot place the cursor");
     }
-    return std::make_unique<SystemRun>(capabilities);
+    return run_.emplace(capabilities);
   }
+  void CloseRun() override { run_.reset(); }
 
   int EndAsReaderGone() override { DieBySignal(SIGPIPE); }
   int EndAsRequested(const CloseRequested& request) override {
     if (request.signal() != 0) DieBySignal(request.signal());
     return 1;
   }
+
+ private:
+  std::optional<SystemRun> run_;
 };
 
 }  // namespace

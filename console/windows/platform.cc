@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "console/windows/console_keyboard.h"
@@ -116,7 +117,8 @@ class SystemPlatform final : public Platform {
   void InstallProcessHooks() override { InstallControlHandler(); }
   void RemoveProcessHooks() override { RemoveControlHandler(); }
 
-  std::unique_ptr<Run> OpenRun() override { return std::make_unique<SystemRun>(); }
+  Run& OpenRun() override { return run_.emplace(); }
+  void CloseRun() override { run_.reset(); }
 
   // No signal tells it: the program ends as quietly as by one.
   int EndAsReaderGone() override { return 1; }
@@ -126,6 +128,9 @@ class SystemPlatform final : public Platform {
     AnswerEndRequest();
     return kEndedByControlEvent;
   }
+
+ private:
+  std::optional<SystemRun> run_;
 };
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <functional>
-#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,11 +89,12 @@ class FakePlatform final : public console::Platform {
   }
   void InstallProcessHooks() override { log.push_back("hooks"); }
   void RemoveProcessHooks() override { log.push_back("unhooks"); }
-  std::unique_ptr<console::Run> OpenRun() override {
+  console::Run& OpenRun() override {
     log.push_back("open");
     if (script_.open) script_.open();
-    return std::make_unique<FakeRun>(script_, log);
+    return run_.emplace(script_, log);
   }
+  void CloseRun() override { run_.reset(); }
   int EndAsReaderGone() override {
     log.push_back("reader gone");
     return kReaderGoneStatus;
@@ -109,6 +110,7 @@ class FakePlatform final : public console::Platform {
 
  private:
   Script script_;
+  std::optional<FakeRun> run_;
 };
 
 template <typename Error, typename... Arguments>
