@@ -7,6 +7,7 @@ add_library(zendrivo_windows STATIC
   console/windows/console_keyboard.cc
   console/windows/console_window.cc
   console/windows/control_events.cc
+  console/windows/platform.cc
   console/windows/system_time.cc
 )
 target_link_libraries(zendrivo_windows PUBLIC zendrivo_windows_translations)
@@ -14,7 +15,7 @@ target_link_libraries(zendrivo_windows PUBLIC zendrivo_windows_translations)
 target_compile_definitions(zendrivo_windows PUBLIC _WIN32_WINNT=0x0602 WIN32_LEAN_AND_MEAN
                                                    NOMINMAX UNICODE _UNICODE)
 
-add_executable(zendrivo clock/windows_main.cc)
+add_executable(zendrivo clock/main.cc)
 target_link_libraries(zendrivo PRIVATE zendrivo_clock zendrivo_windows)
 set_target_properties(zendrivo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 if(MINGW)

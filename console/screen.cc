@@ -4,8 +4,6 @@
 
 namespace zendrivo::console {
 
-RefusedCall::RefusedCall() : std::runtime_error("Unzulässiger Funktionsaufruf") {}
-
 namespace {
 void Require(bool condition) {
   if (!condition) throw RefusedCall();

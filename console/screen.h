@@ -13,20 +13,15 @@
 
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string_view>
+
+#include "console/terminal_errors.h"
 
 namespace zendrivo::console {
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
 inline constexpr unsigned char kFullBlock = 219;
-
-// Thrown by a console service that refuses its arguments.
-class RefusedCall : public std::runtime_error {
- public:
-  RefusedCall();
-};
 
 struct Cell {
   unsigned char character = ' ';

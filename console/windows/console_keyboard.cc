@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console/terminal_errors.h"
 #include "console/windows/key_events.h"
 
 namespace zendrivo::console {
@@ -66,6 +67,7 @@ ConsoleKeyboard::ConsoleKeyboard(HANDLE input) : input_(input) {
 ConsoleKeyboard::~ConsoleKeyboard() = default;
 
 std::string ConsoleKeyboard::PollKey() {
+  if (gone_) throw TerminalGone();
   if (ended_) return {};
   if (redirected_) {
     Redirected& state = *redirected_;
@@ -83,15 +85,15 @@ std::string ConsoleKeyboard::PollKey() {
   for (;;) {
     DWORD waiting = 0;
     if (!GetNumberOfConsoleInputEvents(input_, &waiting)) {
-      ended_ = failed_ = true;
-      return {};
+      gone_ = true;
+      throw TerminalGone();
     }
     if (waiting == 0) return {};
     INPUT_RECORD record{};
     DWORD read = 0;
     if (!ReadConsoleInputW(input_, &record, 1, &read)) {
-      ended_ = failed_ = true;
-      return {};
+      gone_ = true;
+      throw TerminalGone();
     }
     if (read == 0 || record.EventType != KEY_EVENT) continue;
     const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -113,7 +115,7 @@ std::optional<std::chrono::nanoseconds> ConsoleKeyboard::UntilKeyMayBeReady() co
 }
 
 HANDLE ConsoleKeyboard::ReadyHandle() const {
-  if (ended_) return nullptr;
+  if (ended_ || gone_) return nullptr;
   return redirected_ ? redirected_->ready : input_;
 }
 

@@ -7,6 +7,9 @@
 // returns the next byte undecoded, and the end of the input ends it. A
 // reader thread waits on such an input, since Windows cannot wait on a pipe
 // or poll it: the poll itself never waits.
+//
+// A console that has gone away (its input can no longer be read) is never
+// read again: PollKey throws TerminalGone, then and on every later call.
 #pragma once
 
 #include <windows.h>
@@ -33,9 +36,6 @@ class ConsoleKeyboard final : public KeySource {
   bool Ended() const override;
   std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override;
 
-  // True when the input ended because the console went away, not because a
-  // redirected input came to its end.
-  bool Failed() const { return failed_; }
   // Signalled while input may be waiting: what a wait for a key waits on.
   HANDLE ReadyHandle() const;
 
@@ -45,7 +45,7 @@ class ConsoleKeyboard final : public KeySource {
   HANDLE input_;
   bool is_console_ = false;
   bool ended_ = false;
-  bool failed_ = false;
+  bool gone_ = false;
   std::shared_ptr<Redirected> redirected_;  // shared with its reader thread
 };
 

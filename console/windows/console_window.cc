@@ -114,7 +114,7 @@ bool ConsoleWindow::ReadWindow() {
 }
 
 void ConsoleWindow::Present(const Screen& screen) {
-  if (gone_) throw ConsoleGone();
+  if (gone_) throw TerminalGone();
   latest_ = screen.cells();
   DrawFrame();
 }
@@ -212,7 +212,7 @@ void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
   if (input_woke || (woken == WAIT_TIMEOUT && rest > kTimerSlackMs)) Sleep(rest);
   if (EndRequested()) {
     Restore();
-    throw ConsoleClosed();
+    throw CloseRequested();
   }
   if (ReadWindow()) {
     showing_ = Showing::kNothing;
@@ -223,7 +223,7 @@ void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
 void ConsoleWindow::Check(BOOL ok) {
   if (ok) return;
   gone_ = true;
-  throw ConsoleGone();
+  throw TerminalGone();
 }
 
 }  // namespace zendrivo::console

@@ -15,7 +15,7 @@
 // position repaints it. At the end the cursor stands at ExitPosition.
 //
 // A console that refuses to be written (it has gone away) is never written
-// again; Present then throws ConsoleGone.
+// again; Present then throws TerminalGone.
 #pragma once
 
 #include <windows.h>
@@ -23,24 +23,13 @@
 #include <array>
 #include <chrono>
 #include <optional>
-#include <stdexcept>
 
 #include "console/display.h"
 #include "console/screen.h"
+#include "console/terminal_errors.h"
 #include "console/window_fit.h"
 
 namespace zendrivo::console {
-
-class ConsoleGone : public std::runtime_error {
- public:
-  ConsoleGone() : std::runtime_error("console gone") {}
-};
-
-// A close, logoff or shutdown has asked the program to end.
-class ConsoleClosed : public std::runtime_error {
- public:
-  ConsoleClosed() : std::runtime_error("console closed") {}
-};
 
 // What the clock changes in the console, as it was before.
 struct SavedConsole {
@@ -63,8 +52,8 @@ class ConsoleWindow final : public Display {
   ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
   void Present(const Screen& screen) override;
-  // Waits for input, a control event or the timeout. A request to end
-  // restores the console and throws ConsoleClosed.
+  // Waits for input, a control event or the timeout. A close, logoff or
+  // shutdown restores the console and throws CloseRequested.
   void Wait(std::chrono::nanoseconds timeout) override;
 
   // Restores the console, the cursor at the exit position. Idempotent.
@@ -80,7 +69,7 @@ class ConsoleWindow final : public Display {
   void ShowNotice();
   void WriteBands(const Cells* shown, const Cells& next);
   std::optional<COORD> EndPosition() const;
-  // Throws ConsoleGone after marking the console gone when `ok` is false.
+  // Throws TerminalGone after marking the console gone when `ok` is false.
   void Check(BOOL ok);
 
   HANDLE output_;
