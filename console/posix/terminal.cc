@@ -100,7 +100,7 @@ void Terminal::Restore() { Execute(model_.End(Now())); }
 
 void Terminal::EndBySignal(int signal) {
   Restore();
-  DieBySignal(signal);
+  throw CloseRequested(signal);
 }
 
 void Terminal::Finish() {

@@ -65,7 +65,8 @@ class Terminal final : public Display {
 
   void Present(const Screen& screen) override;
   // Waits for input, a signal or the timeout. A terminating signal restores
-  // the terminal and ends the process by that signal; a stop hands the
+  // the terminal and throws CloseRequested with that signal (Present does
+  // too, when one cuts its write short); a stop hands the
   // terminal back until the continue; a resize or a continue repaints in
   // full. Throws TerminalGone when the terminal, watched even when it is
   // not the input, has hung up.
@@ -87,7 +88,7 @@ class Terminal final : public Display {
   // Carries out the model's actions; the writes of a hand-back are
   // patient only so long (kRestorePatienceMs).
   void Execute(const Actions& actions);
-  // Restores, then ends the process by `signal`.
+  // Restores, then throws CloseRequested: the program ends by `signal`.
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
   void Repaint();
