@@ -2,8 +2,8 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test build release posix bench asan fuzz install package picture check-package clean \
-	windows windows-test
+.PHONY: run test fault-test build release posix bench asan fuzz install package picture check-package \
+	clean windows windows-test
 
 run: release
 	./build/release/zendrivo
@@ -34,6 +34,13 @@ build:
 
 test: build
 	ctest --preset dev -j $(JOBS)
+
+# The release binary through random schedules of hostile events, about a
+# minute (ctest label faults; `make test` leaves them out).
+# ZENDRIVO_FAULT_SEED=<seed> replays one printed trial.
+fault-test: build release
+	ZENDRIVO_FAULT_BINARY="$(CURDIR)/build/release/zendrivo" \
+	  ctest --test-dir build/dev -L faults -j $(JOBS) --output-on-failure
 
 # zendrivo in $(PREFIX)/bin, its manual page in $(PREFIX)/share/man/man1;
 # DESTDIR stages the files under another root.
