@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "clock_run.h"
@@ -42,6 +43,9 @@ constexpr milliseconds kPromptly{1000};
 // A bounded attempt at filling the output, which a window too small for
 // the picture never does.
 constexpr milliseconds kFillPatience{2000};
+// How long a trial waits for a stop or an ending that has not come in time,
+// to tell a late one from one that never comes.
+constexpr milliseconds kGiveUp{3000};
 constexpr int kTrials = 200;
 
 constexpr char kStart[] = "2024-03-07 12:34:55.6";
@@ -275,6 +279,15 @@ bool BlockedInWrite(pid_t pid) {
 
 bool Raw(const termios& settings) { return (settings.c_lflag & ICANON) == 0; }
 
+bool WaitUntilRaw(const TerminalSession& session) {
+  const auto until = std::chrono::steady_clock::now() + kDeadline;
+  while (session.Running() && std::chrono::steady_clock::now() < until) {
+    if (Raw(session.Settings())) return true;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return false;
+}
+
 const std::vector<Picture>& Pictures() {
   static const std::vector<Picture> pictures = PicturesFrom(kStartSecond, 600);
   return pictures;
@@ -296,7 +309,13 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
   options.input = schedule.pipe_input ? Input::kPipe : Input::kTerminal;
   TerminalSession session(options);
 
+  // Signals that come before the clock has set itself up take their
+  // default action, as for any program: the schedule starts once the clock
+  // has the terminal.
+  if (!WaitUntilRaw(session)) faults.push_back("the clock never made the terminal raw");
+
   bool stalled = false;
+  bool stopped = false;
   Size size{schedule.columns, schedule.rows};
   bool abandoned = false;
   for (const Step& step : schedule.steps) {
@@ -316,18 +335,25 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
         case Step::kStop: {
           const timespec asked = Now();
           session.Signal(step.number);
-          if (!session.WaitUntilStopped(kDeadline)) {
+          if (!session.WaitUntilStopped(kGiveUp)) {
             faults.push_back(what.str() + ": not stopped within " +
-                             std::to_string(kDeadline.count()) + " ms");
+                             std::to_string(kGiveUp.count()) + " ms");
             // The rest of the schedule would wait as long again.
             abandoned = true;
           } else if (const milliseconds took = Between(asked, Now()); took > kPromptly) {
             faults.push_back(what.str() + ": took " + std::to_string(took.count()) + " ms");
           }
+          stopped = true;
           break;
         }
-        case Step::kContinue: session.Signal(SIGCONT); break;
+        case Step::kContinue:
+          session.Signal(SIGCONT);
+          stopped = false;
+          break;
         case Step::kType: {
+          // While the job is stopped its terminal is the shell's, and so
+          // are the keys typed on it; the holder plays no shell.
+          if (stopped) break;
           // On a terminal the clock has not made raw (before its start, or
           // while a stop has given the terminal back) these keys send
           // signals, as they would to any foreground job.
@@ -375,10 +401,7 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
     session.ResumeOutput();
     stalled = false;
     // The clock has the terminal again (after a continue) and has drawn.
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    while (!Raw(session.Settings()) && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(milliseconds(2));
-    }
+    WaitUntilRaw(session);
     if (picture_expected && !WaitsForPicture(session, Pictures())) {
       faults.push_back("no picture before the Esc");
     }
@@ -404,9 +427,9 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
       promised = Ending::Exited(1);
       break;
   }
-  const std::optional<Ending> ending = session.WaitForExit(kDeadline);
+  const std::optional<Ending> ending = session.WaitForExit(kGiveUp);
   if (!ending) {
-    faults.push_back("still there " + std::to_string(kDeadline.count()) + " ms after the ending, " +
+    faults.push_back("still there " + std::to_string(kGiveUp.count()) + " ms after the ending, " +
                      (session.WaitUntilStopped(milliseconds(0)) ? "stopped" : "running"));
     return faults;
   }
@@ -427,7 +450,8 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
   }
   const std::optional<int> left = session.InputLeft();
   if (left != 0) {
-    faults.push_back(left ? std::to_string(*left) + " bytes left in the terminal's input"
+    faults.push_back(left ? std::to_string(*left) + " bytes left in the terminal's input: \"" +
+                                Visible(session.InputLeftBytes()) + '"'
                           : "what was left in the input is unknown");
   }
   // The restore can reach only a terminal that reads.
@@ -522,6 +546,22 @@ const std::vector<Schedule> kFixed = [] {
       s.steps.push_back(Just(Step::kContinue));
     }
     s.ending = Way::kEsc;
+    fixed.push_back(s);
+  }
+  // Random schedules that failed, by seed: the generator above must keep
+  // making the same schedule of each (the failure prints it).
+  const std::pair<const char*, std::uint64_t> seeds[] = {
+      // The query of a continue, written while nobody reads, answered once
+      // the terminal reads again after a terminating signal.
+      {"RepliesAfterTheEnd", 11681110776501047434u},
+      // The window shrunk too small for the picture, then the hang-up.
+      {"HangupAfterShrinking", 4446296890026609613u},
+      // SIGTTOU right after a continue.
+      {"StopAfterStops", 8554005284402584460u},
+  };
+  for (const auto& [name, seed] : seeds) {
+    Schedule s = RandomSchedule(seed);
+    s.name = std::string(name) + "Seed" + std::to_string(seed);
     fixed.push_back(s);
   }
   return fixed;

@@ -130,6 +130,9 @@ void SetAction(int signal, void (*handler)(int)) {
   _exit(127);
 }
 
+// How many of the bytes left in a job's input the holder tells.
+constexpr int kInputLeftKept = 64;
+
 // A new session on the terminal.
 void LeadSession(const ChildPlan& plan) {
   setsid();
@@ -181,6 +184,9 @@ void TakeTerminalForHolder(int) {
   if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   reported = write(STDOUT_FILENO, &status, sizeof status);
   int left = 0;
+  // The first of them, to tell which they were.
+  char kept[kInputLeftKept];
+  int kept_size = 0;
   char line[4096];
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, line, sizeof line);
@@ -189,6 +195,7 @@ void TakeTerminalForHolder(int) {
       left = -1;  // the terminal is gone
       break;
     }
+    for (ssize_t k = 0; k < got && kept_size < kInputLeftKept; ++k) kept[kept_size++] = line[k];
     left += static_cast<int>(got);
     if (line[got - 1] == '\n') {
       --left;
@@ -200,6 +207,11 @@ void TakeTerminalForHolder(int) {
   // output, then reads what was left.
   close(STDIN_FILENO);
   reported = write(STDOUT_FILENO, &left, sizeof left);
+  if (left > 0) {
+    const int told = left < kept_size ? left : kept_size;
+    reported = write(STDOUT_FILENO, &told, sizeof told);
+    reported = write(STDOUT_FILENO, kept, static_cast<std::size_t>(told));
+  }
   _exit(0);
 }
 
@@ -652,8 +664,15 @@ Ending TerminalSession::AwaitEnding() {
   }
   int left = -1;
   if (program_reported_ && ReadExactly(report_fd_, &left, sizeof left)) {
+    int told = 0;
+    std::string bytes;
+    if (left > 0 && ReadExactly(report_fd_, &told, sizeof told) && told > 0) {
+      bytes.resize(static_cast<std::size_t>(told));
+      if (!ReadExactly(report_fd_, bytes.data(), bytes.size())) bytes.clear();
+    }
     const std::lock_guard lock(mutex_);
     input_left_ = left;
+    input_left_bytes_ = std::move(bytes);
   }
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -720,6 +739,11 @@ bool TerminalSession::WaitForProtocol(const std::function<bool(const KeyboardPro
       return false;
     }
   }
+}
+
+std::string TerminalSession::InputLeftBytes() const {
+  const std::lock_guard lock(mutex_);
+  return input_left_bytes_;
 }
 
 std::optional<int> TerminalSession::InputLeft() const {

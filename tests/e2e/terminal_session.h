@@ -198,6 +198,8 @@ class TerminalSession {
   // Run as a job only, once the program has ended: the bytes its terminal
   // still held for reading then, as the shell would find them.
   std::optional<int> InputLeft() const;
+  // The first of them (up to 64), newline excluded.
+  std::string InputLeftBytes() const;
 
   // Writes to the program's standard input: the terminal (as typed keys) or
   // the pipe. Waits while the terminal's input is full; throws
@@ -295,6 +297,7 @@ class TerminalSession {
   Ending ending_;                         // guarded by mutex_
   timespec ended_{};                      // guarded by mutex_
   int input_left_ = -1;                   // guarded by mutex_
+  std::string input_left_bytes_;          // guarded by mutex_
   std::unique_ptr<KittyTerminal> kitty_;  // guarded by mutex_
   std::unique_ptr<ModeWatch> modes_;      // guarded by mutex_
   bool stalled_ = false;                  // guarded by mutex_
