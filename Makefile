@@ -8,7 +8,7 @@ MAKEFLAGS += --no-print-directory
 DEPS = @sh tools/test-deps.sh
 
 .DEFAULT_GOAL := release
-.PHONY: help release run test build posix clang bench asan fuzz install uninstall package \
+.PHONY: help release run test fault-test build posix clang bench asan fuzz install uninstall package \
 	check-package check-build picture windows windows-test emulator-test clean
 
 help: ## this list
@@ -30,6 +30,13 @@ build: ## * build the program and all tests (the dev preset)
 
 test: build ## * build and run all tests
 	ctest --preset dev -j $(JOBS)
+
+# The release binary through random schedules of hostile events, about a
+# minute (ctest label faults). ZENDRIVO_FAULT_SEED=<seed> replays one
+# printed trial.
+fault-test: build release ## * run the release binary through random hostile schedules
+	ZENDRIVO_FAULT_BINARY="$(CURDIR)/build/release/zendrivo" \
+	  ctest --test-dir build/dev -L faults -j $(JOBS) --output-on-failure
 
 # The program built with no GNU or Linux extension in sight: strict
 # POSIX.1-2008, as on macOS and the BSDs.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -129,6 +130,9 @@ void SetAction(int signal, void (*handler)(int)) {
   _exit(127);
 }
 
+// How many of the bytes left in a job's input the holder tells.
+constexpr int kInputLeftKept = 64;
+
 // A new session on the terminal.
 void LeadSession(const ChildPlan& plan) {
   setsid();
@@ -180,6 +184,9 @@ void TakeTerminalForHolder(int) {
   if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   reported = write(STDOUT_FILENO, &status, sizeof status);
   int left = 0;
+  // The first of them, to tell which they were.
+  char kept[kInputLeftKept];
+  int kept_size = 0;
   char line[4096];
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, line, sizeof line);
@@ -188,6 +195,7 @@ void TakeTerminalForHolder(int) {
       left = -1;  // the terminal is gone
       break;
     }
+    for (ssize_t k = 0; k < got && kept_size < kInputLeftKept; ++k) kept[kept_size++] = line[k];
     left += static_cast<int>(got);
     if (line[got - 1] == '\n') {
       --left;
@@ -199,6 +207,11 @@ void TakeTerminalForHolder(int) {
   // output, then reads what was left.
   close(STDIN_FILENO);
   reported = write(STDOUT_FILENO, &left, sizeof left);
+  if (left > 0) {
+    const int told = left < kept_size ? left : kept_size;
+    reported = write(STDOUT_FILENO, &told, sizeof told);
+    reported = write(STDOUT_FILENO, kept, static_cast<std::size_t>(told));
+  }
   _exit(0);
 }
 
@@ -227,6 +240,10 @@ std::string ProcFile(pid_t pid, const char* file) {
   std::getline(in, contents);
   return contents;
 }
+
+// What a byte on the reader thread's wake pipe asks.
+constexpr char kWakeToHangUp = 1;
+constexpr char kWakeToLookAgain = 2;
 
 }  // namespace
 
@@ -360,46 +377,71 @@ struct TerminalSession::Emulator {
   std::string incomplete_;  // the start of a UTF-8 character
 };
 
+// Finds the control sequences (CSI) in a terminal's input as they come,
+// split over chunks or not. ESC, CAN and SUB abandon a sequence, as in
+// xterm.
+class TerminalSession::SequenceScanner {
+ public:
+  // Calls `found` with the parameter and intermediate bytes and the final
+  // byte of each sequence completed by `bytes`.
+  template <typename Found>
+  void Feed(std::string_view bytes, Found&& found) {
+    for (const char c : bytes) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte == 0x1b) {
+        phase_ = Phase::kEscape;
+        continue;
+      }
+      if (byte == 0x18 || byte == 0x1a) {
+        phase_ = Phase::kText;
+        continue;
+      }
+      switch (phase_) {
+        case Phase::kText: break;
+        case Phase::kEscape:
+          phase_ = byte == '[' ? Phase::kSequence : Phase::kText;
+          sequence_.clear();
+          break;
+        case Phase::kSequence:
+          if (byte >= 0x40 && byte <= 0x7e) {
+            phase_ = Phase::kText;
+            found(std::string_view(sequence_), c);
+          } else if (sequence_.size() < 32) {
+            sequence_.push_back(c);
+          }
+          break;
+      }
+    }
+  }
+
+ private:
+  enum class Phase { kText, kEscape, kSequence };
+  Phase phase_ = Phase::kText;
+  std::string sequence_;
+};
+
 // The kitty keyboard protocol's side of a terminal: reads the program's
-// control sequences as they come, split over chunks or not, and answers.
+// control sequences and answers.
 class TerminalSession::KittyTerminal {
  public:
   // The answers to what `bytes` asked.
   std::string Feed(std::string_view bytes) {
     std::string answers;
-    for (const char c : bytes) Step(static_cast<unsigned char>(c), answers);
+    scanner_.Feed(bytes,
+                  [&](std::string_view sequence, char final) { Answer(sequence, final, answers); });
     return answers;
   }
   KeyboardProtocolState State() const {
     KeyboardProtocolState state = state_;
     state.flags = stack_.empty() ? 0 : stack_.back();
+    state.depth = static_cast<int>(stack_.size());
     return state;
   }
 
  private:
-  void Step(unsigned char c, std::string& answers) {
-    switch (phase_) {
-      case Phase::kText:
-        if (c == 0x1b) phase_ = Phase::kEscape;
-        return;
-      case Phase::kEscape:
-        phase_ = c == '[' ? Phase::kSequence : Phase::kText;
-        sequence_.clear();
-        return;
-      case Phase::kSequence:
-        if (c >= 0x40 && c <= 0x7e) {
-          phase_ = Phase::kText;
-          Answer(static_cast<char>(c), answers);
-        } else if (sequence_.size() < 32) {
-          sequence_.push_back(static_cast<char>(c));
-        }
-        return;
-    }
-  }
-
-  void Answer(char final, std::string& answers) {
-    const char marker = sequence_.empty() ? '\0' : sequence_.front();
-    const std::string number = marker == '\0' ? sequence_ : sequence_.substr(1);
+  void Answer(std::string_view sequence, char final, std::string& answers) {
+    const char marker = sequence.empty() ? '\0' : sequence.front();
+    const std::string number(marker == '\0' ? sequence : sequence.substr(1));
     if (final == 'c' && (marker == '\0') && (number.empty() || number == "0")) {
       ++state_.attribute_requests;
       answers += "\x1b[?62;22c";
@@ -417,11 +459,31 @@ class TerminalSession::KittyTerminal {
     }
   }
 
-  enum class Phase { kText, kEscape, kSequence };
-  Phase phase_ = Phase::kText;
-  std::string sequence_;
+  SequenceScanner scanner_;
   std::vector<int> stack_;
   KeyboardProtocolState state_;
+};
+
+// The DEC private modes the program sets and resets (CSI ? n h, CSI ? n l)
+// that libvterm does not tell of: autowrap.
+class TerminalSession::ModeWatch {
+ public:
+  void Feed(std::string_view bytes) {
+    scanner_.Feed(bytes, [&](std::string_view sequence, char final) {
+      if ((final != 'h' && final != 'l') || !sequence.starts_with('?')) return;
+      std::string_view modes = sequence.substr(1);
+      while (!modes.empty()) {
+        const std::size_t end = std::min(modes.find(';'), modes.size());
+        if (modes.substr(0, end) == "7") autowrap_ = final == 'h';
+        modes.remove_prefix(std::min(end + 1, modes.size()));
+      }
+    });
+  }
+  bool autowrap() const { return autowrap_; }
+
+ private:
+  SequenceScanner scanner_;
+  bool autowrap_ = true;
 };
 
 TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(options)) {
@@ -439,6 +501,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   emulator_ = std::make_unique<Emulator>(options_.rows, options_.columns,
                                          options_.kitty_keyboard ? -1 : master_fd_);
   if (options_.kitty_keyboard) kitty_ = std::make_unique<KittyTerminal>();
+  modes_ = std::make_unique<ModeWatch>();
 
   int stdin_fd = slave_fd;
   int pipe_read_fd = -1;  // closed here once the child has it
@@ -464,7 +527,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
       break;
   }
   tcgetattr(master_fd_, &settings_at_start_);
-  if (pipe2(hangup_fds_, O_CLOEXEC) != 0) ThrowErrno("pipe2");
+  if (pipe2(wake_fds_, O_CLOEXEC) != 0) ThrowErrno("pipe2");
 
   std::vector<std::string> argument_texts{options_.program};
   argument_texts.insert(argument_texts.end(), options_.arguments.begin(), options_.arguments.end());
@@ -506,23 +569,32 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
 
 TerminalSession::~TerminalSession() {
   if (Running()) kill(pid_, SIGKILL);
+  // A program that leads its session ends for the reader when all its
+  // output has been read.
+  ResumeOutput();
   reader_.join();
   CloseInput();
   if (master_fd_ >= 0) close(master_fd_);
-  close(hangup_fds_[0]);
-  close(hangup_fds_[1]);
+  close(wake_fds_[0]);
+  close(wake_fds_[1]);
   if (report_fd_ >= 0) close(report_fd_);
 }
 
 void TerminalSession::ReadOutput() {
-  std::array<pollfd, 3> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{hangup_fds_[0], POLLIN, 0},
+  std::array<pollfd, 3> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{wake_fds_[0], POLLIN, 0},
                             pollfd{report_fd_, POLLIN, 0}};
   for (;;) {
+    {
+      const std::lock_guard lock(mutex_);
+      fds[0].fd = stalled_ ? -1 : master_fd_;
+    }
     if (poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents != 0) {
+      char wake = 0;
+      if (read(wake_fds_[0], &wake, 1) == 1 && wake == kWakeToLookAgain) continue;
       const std::lock_guard lock(mutex_);
       close(master_fd_);
       master_fd_ = -1;
@@ -534,6 +606,10 @@ void TerminalSession::ReadOutput() {
       // answered, the holder may count what is left in the input.
       fds[2].fd = -1;
       program_reported_ = ReadExactly(report_fd_, &program_status_, sizeof program_status_);
+      {
+        const std::lock_guard lock(mutex_);
+        stalled_ = false;
+      }
       while (ReadChunk()) {
       }
       WriteAnswer(master_fd_, "\n");
@@ -572,6 +648,7 @@ bool TerminalSession::ReadChunk() {
     const std::lock_guard lock(mutex_);
     emulator_->Feed(chunk.bytes);
     if (kitty_) answers = kitty_->Feed(chunk.bytes);
+    modes_->Feed(chunk.bytes);
     ++version_;
   }
   WriteAnswer(master_fd_, answers);
@@ -587,8 +664,15 @@ Ending TerminalSession::AwaitEnding() {
   }
   int left = -1;
   if (program_reported_ && ReadExactly(report_fd_, &left, sizeof left)) {
+    int told = 0;
+    std::string bytes;
+    if (left > 0 && ReadExactly(report_fd_, &told, sizeof told) && told > 0) {
+      bytes.resize(static_cast<std::size_t>(told));
+      if (!ReadExactly(report_fd_, bytes.data(), bytes.size())) bytes.clear();
+    }
     const std::lock_guard lock(mutex_);
     input_left_ = left;
+    input_left_bytes_ = std::move(bytes);
   }
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -657,6 +741,11 @@ bool TerminalSession::WaitForProtocol(const std::function<bool(const KeyboardPro
   }
 }
 
+std::string TerminalSession::InputLeftBytes() const {
+  const std::lock_guard lock(mutex_);
+  return input_left_bytes_;
+}
+
 std::optional<int> TerminalSession::InputLeft() const {
   const std::lock_guard lock(mutex_);
   if (!finished_ || input_left_ < 0) return std::nullopt;
@@ -701,8 +790,7 @@ void TerminalSession::Scribble(std::string_view bytes) {
 }
 
 void TerminalSession::Hangup() {
-  const char byte = 1;
-  if (write(hangup_fds_[1], &byte, 1) != 1) ThrowErrno("write");
+  if (write(wake_fds_[1], &kWakeToHangUp, 1) != 1) ThrowErrno("write");
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return hung_up_ || finished_; });
 }
@@ -717,6 +805,24 @@ void TerminalSession::TakeTerminal() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+void TerminalSession::StallOutput() { SetStalled(true); }
+
+void TerminalSession::ResumeOutput() { SetStalled(false); }
+
+void TerminalSession::SetStalled(bool stalled) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (stalled_ == stalled || finished_ || hung_up_) return;
+    stalled_ = stalled;
+  }
+  if (write(wake_fds_[1], &kWakeToLookAgain, 1) != 1) ThrowErrno("write");
+}
+
+bool TerminalSession::Autowrap() const {
+  const std::lock_guard lock(mutex_);
+  return modes_->autowrap();
 }
 
 ScreenState TerminalSession::Screen() const {

@@ -17,6 +17,10 @@
 // stack of flags the program pushes (CSI > flags u) and pops (CSI < u), and
 // an Esc pressed while flag 1 is on arrives as CSI 27 u.
 //
+// The reader can also stop reading, as a terminal that nobody reads (or
+// one held by flow control): the program's output then fills up and its
+// writes wait, until the reader goes on.
+//
 // Tests never sleep to see a result: they WaitFor a screen state, with a
 // deadline, and the wait returns as soon as the state is there. Each chunk
 // of output can also be reported, with the instants it arrived, to a hook
@@ -165,6 +169,7 @@ struct KeyboardProtocolState {
   int pushes = 0;
   int pops = 0;
   int flags = 0;  // in effect now: the top of the stack, 0 when empty
+  int depth = 0;  // entries on the stack now
 };
 
 class TerminalSession {
@@ -187,9 +192,14 @@ class TerminalSession {
   // deadline passes first or the program has ended.
   bool WaitForProtocol(const std::function<bool(const KeyboardProtocolState&)>& done,
                        std::chrono::milliseconds deadline);
+  // Whether the terminal wraps at the right margin (DECAWM, on at the
+  // start), as the program's output has left it.
+  bool Autowrap() const;
   // Run as a job only, once the program has ended: the bytes its terminal
   // still held for reading then, as the shell would find them.
   std::optional<int> InputLeft() const;
+  // The first of them (up to 64), newline excluded.
+  std::string InputLeftBytes() const;
 
   // Writes to the program's standard input: the terminal (as typed keys) or
   // the pipe. Waits while the terminal's input is full; throws
@@ -219,6 +229,11 @@ class TerminalSession {
   // reading the terminal stops it by SIGTTIN, or fails with EIO while it
   // ignores SIGTTIN.
   void TakeTerminal();
+  // Stops reading the program's output, and goes on reading it: nothing
+  // more is shown or answered meanwhile. The end of a job is still seen,
+  // and everything it wrote is read then.
+  void StallOutput();
+  void ResumeOutput();
 
   ScreenState Screen() const;
   // Waits until `done` holds for the screen, checked now and after each
@@ -247,7 +262,9 @@ class TerminalSession {
 
  private:
   struct Emulator;
+  class SequenceScanner;
   class KittyTerminal;
+  class ModeWatch;
   friend class ScreenReplay;
 
   void ReadOutput();
@@ -257,6 +274,7 @@ class TerminalSession {
   Ending AwaitEnding();
   void WriteToTerminal(int fd, std::string_view bytes);
   int MasterFd() const;
+  void SetStalled(bool stalled);
 
   SessionOptions options_;
   pid_t pid_ = -1;
@@ -264,9 +282,9 @@ class TerminalSession {
   int report_fd_ = -1;             // when run as a job: the holder's reports
   bool program_reported_ = false;  // on the reader thread: its wait status came
   int program_status_ = 0;
-  int master_fd_ = -1;            // -1 after Hangup
-  int hangup_fds_[2] = {-1, -1};  // wakes the reader thread to hang up
-  int input_fd_ = -1;             // the pipe's write end, or -1
+  int master_fd_ = -1;          // -1 after Hangup
+  int wake_fds_[2] = {-1, -1};  // wakes the reader thread: to hang up, or to stall or go on
+  int input_fd_ = -1;           // the pipe's write end, or -1
   termios settings_at_start_{};
   timespec started_{};
 
@@ -279,7 +297,10 @@ class TerminalSession {
   Ending ending_;                         // guarded by mutex_
   timespec ended_{};                      // guarded by mutex_
   int input_left_ = -1;                   // guarded by mutex_
+  std::string input_left_bytes_;          // guarded by mutex_
   std::unique_ptr<KittyTerminal> kitty_;  // guarded by mutex_
+  std::unique_ptr<ModeWatch> modes_;      // guarded by mutex_
+  bool stalled_ = false;                  // guarded by mutex_
   std::thread reader_;
 };
 
