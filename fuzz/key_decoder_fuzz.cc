@@ -31,8 +31,9 @@ using zendrivo::console::KeyDecoder;
 using zendrivo::console::Millis;
 
 constexpr unsigned char kEsc = 0x1b;
-// The longest incomplete sequence the decoder may hold back.
-constexpr std::size_t kMostUndecided = 32;
+// The longest incomplete sequence the decoder may hold back: a terminal's
+// reply, which may be far longer than a key's sequence.
+constexpr std::size_t kMostUndecided = 256;
 
 void Fail(const char* what) {
   std::fprintf(stderr, "key decoder: %s\n", what);
