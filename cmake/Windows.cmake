@@ -53,6 +53,7 @@ add_executable(unit_tests
   ${ZENDRIVO_UNIT}/glyphs_test.cc
   ${ZENDRIVO_UNIT}/key_decoder_test.cc
   ${ZENDRIVO_UNIT}/key_events_test.cc
+  ${ZENDRIVO_UNIT}/presentation_test.cc
   ${ZENDRIVO_UNIT}/screen_test.cc
   ${ZENDRIVO_UNIT}/time_strings_test.cc
   ${ZENDRIVO_UNIT}/window_fit_test.cc
