@@ -103,10 +103,9 @@ void Terminal::PushProtocol() {
 
 std::string Terminal::RestoreText() const {
   std::string text;
-  if (showing_ != Showing::kNothing) {
+  if (const std::optional<WindowPosition> exit = presentation_.Exit()) {
     // Under the picture, or under the notice, where the shell goes on.
-    const WindowPosition exit = ExitPosition(fit_);
-    text += "\x1b[" + std::to_string(exit.row) + ";" + std::to_string(exit.column) + "H";
+    text += "\x1b[" + std::to_string(exit->row) + ";" + std::to_string(exit->column) + "H";
   }
   text += kResetColours;
   text += ResetScreenModesText();
@@ -175,26 +174,30 @@ void Terminal::UpdateWindowSize() {
   winsize size{};
   if (out_is_terminal_ && ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
       size.ws_col > 0) {
-    fit_ = FitWindow(size.ws_row, size.ws_col);
+    presentation_.PlaceWindow({0, 0, size.ws_row, size.ws_col});
   } else {
     // A recording, or a terminal that does not know its size.
-    fit_ = FitWindow(kRows, kColumns);
+    presentation_.PlaceWindow({0, 0, kRows, kColumns});
   }
 }
 
 void Terminal::Present(const Screen& screen) {
   if (gone_) ThrowWriteFailure();
-  latest_ = screen.cells();
+  presentation_.Present(screen.cells());
   DrawFrame();
 }
 
 void Terminal::Repaint() {
-  showing_ = Showing::kNothing;
+  presentation_.Repaint();
   DrawFrame();
 }
 
 void Terminal::DrawFrame() {
-  if (gone_ || !latest_) return;
+  if (gone_) return;
+  // A terminal's window is all there is and never moves: no frame has an
+  // old place to blank.
+  const std::optional<Frame> frame = presentation_.NextFrame();
+  if (!frame) return;
   out_.clear();
   if (protocol_query_due_) {
     // With the first frame, which paints over anything a terminal that
@@ -203,35 +206,24 @@ void Terminal::DrawFrame() {
     out_ += kProtocolQuery;
     keyboard_->decoder().QueriedProtocol();
   }
-  if (fit_.notice) {
-    if (showing_ == Showing::kNotice) return;
-    out_ += kClearWindow;
-    encoder_.Forget();
-    for (const NoticeLine& line : NoticeLayout(fit_)) {
-      encoder_.MoveTo(line.start.row, line.start.column, out_);
-      out_ += line.text;
-      encoder_.Forget();
-    }
-    showing_ = Showing::kNotice;
-    Park();
-    WriteAll(out_);
-    return;
-  }
-  if (showing_ != Showing::kPicture) {
+  if (frame->clear) {
     out_ += kClearWindow;
     encoder_.Forget();
   }
-  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, fit_.placement,
-                  out_);
-  shown_ = *latest_;
-  showing_ = Showing::kPicture;
+  for (const NoticeLine& line : frame->notice) {
+    encoder_.MoveTo(line.start.row, line.start.column, out_);
+    out_ += line.text;
+    encoder_.Forget();
+  }
+  if (frame->next != nullptr) {
+    encoder_.Encode(frame->previous, *frame->next, frame->placement, out_);
+  }
   if (out_.empty()) return;
-  Park();
+  Park(frame->exit);
   WriteAll(out_);
 }
 
-void Terminal::Park() {
-  const WindowPosition exit = ExitPosition(fit_);
+void Terminal::Park(const WindowPosition& exit) {
   encoder_.Park(exit.row, exit.column, out_);
   ArmFatalRestore();
 }
@@ -300,7 +292,7 @@ void Terminal::WriteAll(const std::string& bytes) {
     if (StopRequested()) {
       // The rest of the frame is left unwritten: after the stop the
       // picture is drawn in full.
-      showing_ = Showing::kNothing;
+      presentation_.Cut();
       return;
     }
     const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);

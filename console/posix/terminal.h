@@ -37,6 +37,7 @@
 #include "console/display.h"
 #include "console/frame_encoder.h"
 #include "console/posix/keyboard.h"
+#include "console/presentation.h"
 #include "console/screen.h"
 #include "console/terminal_errors.h"
 #include "console/window_fit.h"
@@ -83,8 +84,9 @@ class Terminal final : public Display {
   // Brings the window up to date with the latest cells: the picture where
   // it fits, the notice where it does not.
   void DrawFrame();
-  // Ends the frame in out_ as the exit leaves the screen.
-  void Park();
+  // Ends the frame in out_ as the exit leaves the screen, the cursor at
+  // `exit`.
+  void Park(const WindowPosition& exit);
   std::string RestoreText() const;
   // Prepares what a fatal signal writes: RestoreText() as things stand.
   void ArmFatalRestore();
@@ -111,12 +113,8 @@ class Terminal final : public Display {
   bool protocol_query_due_ = false;  // goes out with the next frame
   bool protocol_pushed_ = false;
 
-  WindowFit fit_ = FitWindow(kRows, kColumns);
+  Presentation presentation_;
   FrameEncoder encoder_;
-  enum class Showing { kNothing, kNotice, kPicture };
-  Showing showing_ = Showing::kNothing;
-  std::optional<Cells> latest_;  // the cells last presented
-  Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };
 
