@@ -47,6 +47,7 @@ add_executable(unit_tests
   ${ZENDRIVO_UNIT}/clock_services_test.cc
   ${ZENDRIVO_UNIT}/command_line_test.cc
   ${ZENDRIVO_UNIT}/console_cells_test.cc
+  ${ZENDRIVO_UNIT}/console_window_test.cc
   ${ZENDRIVO_UNIT}/decoration_test.cc
   ${ZENDRIVO_UNIT}/drawing_test.cc
   ${ZENDRIVO_UNIT}/frame_encoder_test.cc
