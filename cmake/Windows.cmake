@@ -36,7 +36,9 @@ if(NOT GTest_FOUND)
 endif()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/unit_tests.cmake)
-add_executable(unit_tests ${ZENDRIVO_UNIT_TESTS})
+# The display itself, in a console of its own where there is one.
+add_executable(unit_tests ${ZENDRIVO_UNIT_TESTS}
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/unit/console_window_test.cc)
 add_subdirectory(tests/support)
 target_link_libraries(unit_tests PRIVATE ${ZENDRIVO_UNIT_TEST_LIBRARIES} zendrivo_windows)
 target_compile_definitions(unit_tests PRIVATE ZENDRIVO_VERSION="${PROJECT_VERSION}")

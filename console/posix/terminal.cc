@@ -117,64 +117,55 @@ void Terminal::UpdateWindowSize() {
   winsize size{};
   if (out_is_terminal_ && ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
       size.ws_col > 0) {
-    fit_ = FitWindow(size.ws_row, size.ws_col);
+    presentation_.PlaceWindow({0, 0, size.ws_row, size.ws_col});
   } else {
     // A recording, or a terminal that does not know its size.
-    fit_ = FitWindow(kRows, kColumns);
+    presentation_.PlaceWindow({0, 0, kRows, kColumns});
   }
 }
 
 void Terminal::Present(const Screen& screen) {
   if (gone_) ThrowWriteFailure();
-  latest_ = screen.cells();
+  presentation_.Present(screen.cells());
   DrawFrame();
 }
 
 void Terminal::Repaint() {
-  showing_ = Showing::kNothing;
+  presentation_.Repaint();
   DrawFrame();
 }
 
 void Terminal::DrawFrame() {
-  if (gone_ || !latest_) return;
+  if (gone_) return;
+  // A terminal's window is all there is and never moves: no frame has an
+  // old place to blank.
+  const std::optional<Frame> frame = presentation_.NextFrame();
+  if (!frame) return;
   out_.clear();
-  if (fit_.notice) {
-    if (showing_ == Showing::kNotice) return;
-    out_ += kClearWindow;
-    encoder_.Forget();
-    for (const NoticeLine& line : NoticeLayout(fit_)) {
-      encoder_.MoveTo(line.start.row, line.start.column, out_);
-      out_ += line.text;
-      encoder_.Forget();
-    }
-    showing_ = Showing::kNotice;
-    Park();
-    WriteFrame();
-    return;
-  }
-  if (showing_ != Showing::kPicture) {
+  if (frame->clear) {
     out_ += kClearWindow;
     encoder_.Forget();
   }
-  encoder_.Encode(showing_ == Showing::kPicture ? &shown_ : nullptr, *latest_, fit_.placement,
-                  out_);
-  shown_ = *latest_;
-  showing_ = Showing::kPicture;
+  for (const NoticeLine& line : frame->notice) {
+    encoder_.MoveTo(line.start.row, line.start.column, out_);
+    out_ += line.text;
+    encoder_.Forget();
+  }
+  if (frame->next != nullptr) {
+    encoder_.Encode(frame->previous, *frame->next, frame->placement, out_);
+  }
   if (out_.empty()) return;
-  Park();
-  WriteFrame();
+  Park(frame->exit);
+  WriteFrame(frame->exit);
 }
 
-void Terminal::Park() {
-  const WindowPosition exit = ExitPosition(fit_);
-  encoder_.Park(exit.row, exit.column, out_);
-}
+void Terminal::Park(const WindowPosition& exit) { encoder_.Park(exit.row, exit.column, out_); }
 
-void Terminal::WriteFrame() {
-  Execute(model_.Frame(std::move(out_), ExitPosition(fit_), Now()));
+void Terminal::WriteFrame(const WindowPosition& exit) {
+  Execute(model_.Frame(std::move(out_), exit, Now()));
   out_.clear();
   // After a stop or a signal the picture is drawn in full.
-  if (model_.frame_cut()) showing_ = Showing::kNothing;
+  if (model_.frame_cut()) presentation_.Cut();
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {

@@ -42,6 +42,7 @@
 #include "console/display.h"
 #include "console/frame_encoder.h"
 #include "console/posix/keyboard.h"
+#include "console/presentation.h"
 #include "console/run_model.h"
 #include "console/screen.h"
 #include "console/terminal_errors.h"
@@ -95,10 +96,12 @@ class Terminal final : public Display {
   // Brings the window up to date with the latest cells: the picture where
   // it fits, the notice where it does not.
   void DrawFrame();
-  // Ends the frame in out_ as the exit leaves the screen.
-  void Park();
-  // Hands the frame in out_ to the model and writes what it says.
-  void WriteFrame();
+  // Ends the frame in out_ as the exit leaves the screen, the cursor at
+  // `exit`.
+  void Park(const WindowPosition& exit);
+  // Hands the frame in out_, which leaves the cursor at `exit`, to the
+  // model and writes what it says.
+  void WriteFrame(const WindowPosition& exit);
   // Writes `bytes` whole, unless a stop or a signal cuts it short.
   void WriteAll(const std::string& bytes);
   // Writes `bytes` as far as the output takes them soon.
@@ -120,12 +123,8 @@ class Terminal final : public Display {
   Keyboard* keyboard_ = nullptr;
   RunModel model_;
 
-  WindowFit fit_ = FitWindow(kRows, kColumns);
+  Presentation presentation_;
   FrameEncoder encoder_;
-  enum class Showing { kNothing, kNotice, kPicture };
-  Showing showing_ = Showing::kNothing;
-  std::optional<Cells> latest_;  // the cells last presented
-  Cells shown_{};                // what the window shows while showing_ is kPicture
   std::string out_;
 };
 

@@ -108,31 +108,42 @@ bool ConsoleWindow::ReadWindow() {
   if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
   const bool changed = !SameRect(info.srWindow, window_);
   window_ = info.srWindow;
+  buffer_rows_ = info.dwSize.Y;
   buffer_columns_ = info.dwSize.X;
-  fit_ = FitWindow(window_.Bottom - window_.Top + 1, window_.Right - window_.Left + 1);
+  presentation_.PlaceWindow({window_.Top, window_.Left, window_.Bottom - window_.Top + 1,
+                             window_.Right - window_.Left + 1});
   return changed;
 }
 
 void ConsoleWindow::Present(const Screen& screen) {
   if (gone_) throw TerminalGone();
-  latest_ = screen.cells();
+  presentation_.Present(screen.cells());
   DrawFrame();
 }
 
 void ConsoleWindow::DrawFrame() {
-  if (gone_ || !latest_) return;
-  if (fit_.notice) {
-    if (showing_ != Showing::kNotice) ShowNotice();
-    return;
+  if (gone_) return;
+  const std::optional<Frame> frame = presentation_.NextFrame();
+  if (!frame) return;
+  if (frame->blank) Blank(*frame->blank);
+  if (frame->clear) ClearWindow();
+  WriteNotice(frame->notice);
+  if (frame->next != nullptr) WriteBands(frame->previous, *frame->next, frame->placement);
+}
+
+void ConsoleWindow::Blank(const Region& region) {
+  const int top = std::max(0, window_.Top + region.top - 1);
+  const int bottom = std::min<int>(buffer_rows_, window_.Top + region.top - 1 + region.rows);
+  const int left = std::max(0, window_.Left + region.left - 1);
+  const int right = std::min<int>(buffer_columns_, window_.Left + region.left - 1 + region.columns);
+  if (left >= right) return;
+  const auto cells = static_cast<DWORD>(right - left);
+  for (int row = top; row < bottom; ++row) {
+    const COORD at{static_cast<SHORT>(left), static_cast<SHORT>(row)};
+    DWORD done = 0;
+    Check(FillConsoleOutputCharacterW(output_, L' ', cells, at, &done));
+    Check(FillConsoleOutputAttribute(output_, plain_attributes_, cells, at, &done));
   }
-  if (showing_ != Showing::kPicture) {
-    ClearWindow();
-    WriteBands(nullptr, *latest_);
-  } else {
-    WriteBands(&shown_, *latest_);
-  }
-  shown_ = *latest_;
-  showing_ = Showing::kPicture;
 }
 
 void ConsoleWindow::ClearWindow() {
@@ -144,9 +155,8 @@ void ConsoleWindow::ClearWindow() {
   Check(FillConsoleOutputAttribute(output_, plain_attributes_, cells, origin, &done));
 }
 
-void ConsoleWindow::ShowNotice() {
-  ClearWindow();
-  for (const NoticeLine& line : NoticeLayout(fit_)) {
+void ConsoleWindow::WriteNotice(const std::vector<NoticeLine>& lines) {
+  for (const NoticeLine& line : lines) {
     const std::wstring text(line.text.begin(), line.text.end());
     const COORD at{static_cast<SHORT>(window_.Left + line.start.column - 1),
                    static_cast<SHORT>(window_.Top + line.start.row - 1)};
@@ -154,13 +164,12 @@ void ConsoleWindow::ShowNotice() {
     Check(WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), at,
                                        &done));
   }
-  showing_ = Showing::kNotice;
 }
 
-void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next) {
+void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next, const Placement& placement) {
   std::vector<CHAR_INFO> buffer;
-  const auto left = static_cast<SHORT>(window_.Left + fit_.placement.left);
-  for (const RowBand& band : BandsToWrite(shown, next, fit_.placement)) {
+  const auto left = static_cast<SHORT>(window_.Left + placement.left);
+  for (const RowBand& band : BandsToWrite(shown, next, placement)) {
     buffer.resize(static_cast<std::size_t>(band.count * kColumns));
     for (std::size_t k = 0; k < buffer.size(); ++k) {
       const Cell& cell = next[static_cast<std::size_t>(band.first_row * kColumns) + k];
@@ -177,10 +186,10 @@ void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next) {
 }
 
 std::optional<COORD> ConsoleWindow::EndPosition() const {
-  if (showing_ == Showing::kNothing) return std::nullopt;
-  const WindowPosition at = ExitPosition(fit_);
-  return COORD{static_cast<SHORT>(window_.Left + at.column - 1),
-               static_cast<SHORT>(window_.Top + at.row - 1)};
+  const std::optional<WindowPosition> at = presentation_.Exit();
+  if (!at) return std::nullopt;
+  return COORD{static_cast<SHORT>(window_.Left + at->column - 1),
+               static_cast<SHORT>(window_.Top + at->row - 1)};
 }
 
 void ConsoleWindow::Finish() { Restore(); }
@@ -214,10 +223,7 @@ void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
     Restore();
     throw CloseRequested();
   }
-  if (ReadWindow()) {
-    showing_ = Showing::kNothing;
-    DrawFrame();
-  }
+  if (ReadWindow()) DrawFrame();
 }
 
 void ConsoleWindow::Check(BOOL ok) {

@@ -12,7 +12,10 @@
 // The 80 x 25 picture stands in the visible window as FitWindow places it:
 // centred in a larger window, with spacer rows left out in a lower one, a
 // notice instead in a smaller one. A change of the window's size or
-// position repaints it. At the end the cursor stands at ExitPosition.
+// position repaints it; when the window has moved (its view of the screen
+// buffer scrolled), what the clock showed at the old place is blanked, so
+// that no stale copy of it is left in the buffer. What to draw is decided
+// by console/presentation.h. At the end the cursor stands at ExitPosition.
 //
 // A console that refuses to be written (it has gone away) is never written
 // again; Present then throws TerminalGone.
@@ -23,8 +26,10 @@
 #include <array>
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "console/display.h"
+#include "console/presentation.h"
 #include "console/screen.h"
 #include "console/terminal_errors.h"
 #include "console/window_fit.h"
@@ -64,10 +69,13 @@ class ConsoleWindow final : public Display {
  private:
   // Reads the visible window; true when it moved or changed size.
   bool ReadWindow();
+  // Brings the window up to date with the latest cells.
   void DrawFrame();
+  // Blanks `region` of the window, as far as it lies in the buffer.
+  void Blank(const Region& region);
   void ClearWindow();
-  void ShowNotice();
-  void WriteBands(const Cells* shown, const Cells& next);
+  void WriteNotice(const std::vector<NoticeLine>& lines);
+  void WriteBands(const Cells* shown, const Cells& next, const Placement& placement);
   std::optional<COORD> EndPosition() const;
   // Throws TerminalGone after marking the console gone when `ok` is false.
   void Check(BOOL ok);
@@ -80,12 +88,9 @@ class ConsoleWindow final : public Display {
   bool gone_ = false;
 
   SMALL_RECT window_{};
+  SHORT buffer_rows_ = kRows;
   SHORT buffer_columns_ = kColumns;
-  WindowFit fit_;
-  enum class Showing { kNothing, kNotice, kPicture };
-  Showing showing_ = Showing::kNothing;
-  std::optional<Cells> latest_;  // the cells last presented
-  Cells shown_{};                // what the window shows while showing_ is kPicture
+  Presentation presentation_;
 };
 
 }  // namespace zendrivo::console

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,6 +230,23 @@ TEST(WindowsConsoleTest, AnEscByteOfRedirectedInputEndsTheClock) {
   session.Send("ab\x1b");
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
   EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+// The Windows build's tests of its console display need a console, which
+// wine gives a program on a terminal: run there, they must pass, not skip.
+TEST(WindowsConsoleTest, TheConsoleDisplaysOwnTestsPassInAConsole) {
+  SessionOptions options;
+  options.program = WINE_PROGRAM;
+  options.arguments = {ZENDRIVO_WINDOWS_UNIT_TESTS, "--gtest_filter=ConsoleWindowTest.*",
+                       "--gtest_brief=1", "--gtest_color=no"};
+  options.environment = WineEnvironment();
+  TerminalSession session(options);
+  const std::optional<Ending> ending = session.WaitForExit(kWineDeadline);
+  std::string shown;
+  for (const std::string& row : session.Screen().Text()) shown += row + "\n";
+  EXPECT_EQ(ending, Ending::Exited(0)) << shown;
+  EXPECT_NE(shown.find("[  PASSED  ]"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("SKIPPED"), std::string::npos) << shown;
 }
 
 }  // namespace

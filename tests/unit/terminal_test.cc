@@ -10,8 +10,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "clock/drawing.h"
+#include "clock/glyphs.h"
 #include "pty.h"
 #include "terminal_settings.h"
 
@@ -147,6 +150,71 @@ TEST(TerminalTest, AWaitSeesTheTerminalHungUpWhenItIsNotTheInput) {
   }
   close(input[0]);
   close(input[1]);
+}
+
+// The clock's picture at `time`.
+Screen ClockAt(std::string_view time) {
+  Screen screen;
+  clock::PrepareScreen(screen);
+  clock::DrawDigitRows(screen, clock::LoadGlyphTable(), time);
+  return screen;
+}
+
+// Everything waiting in the pipe `fd`.
+std::string Drain(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::string all;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    all.append(buffer, static_cast<std::size_t>(got));
+  }
+  return all;
+}
+
+// The bytes of an ordinary second, the last digit turning from 6 to 7:
+// only the changed cells, then the cursor parked at the exit position. The
+// benchmark's bytes per redraw are these.
+const std::string kSecondInRecording =
+    "\x1b[6;66H\x1b[34;44m   \x1b[5C  \x1b[7;66H  \x1b[7C \x1b[8;67H\x1b[47m  \x1b[9;66H  \x1b[5C"
+    "\x1b[44m  \x1b[10;66H\x1b[47m  \x1b[4C\x1b[44m  \x1b[11;66H\x1b[47m     \x1b[44m  \x1b[12;66H"
+    "\x1b[47m    \x1b[2C  \x1b[13;66H   \x1b[2C    \x1b[14;66H  \x1b[44m  \x1b[4C\x1b[47m  "
+    "\x1b[15;66H  \x1b[44m  \x1b[4C\x1b[47m  \x1b[16;66H  \x1b[44m  \x1b[4C\x1b[47m  \x1b[17;67H "
+    "\x1b[C\x1b[44m \x1b[3C\x1b[47m  \x1b[18;70H    \x1b[19;68H\x1b[44m  \x1b[47m   "
+    "\x1b[0m\x1b[23H";
+
+TEST(TerminalTest, AnOrdinarySecondWritesOnlyTheChangedCells) {
+  const Screen before = ClockAt("12:34:56");
+  const Screen after = ClockAt("12:34:57");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int in_fd = open("/dev/null", O_RDONLY);
+  {
+    Terminal terminal(in_fd, fds[1]);
+    terminal.Present(before);
+    Drain(fds[0]);
+    terminal.Present(after);
+    EXPECT_EQ(Drain(fds[0]), kSecondInRecording);
+    terminal.Finish();
+  }
+  close(fds[0]);
+  close(fds[1]);
+  close(in_fd);
+
+  // Centred in a larger window: the same cells, two rows down and ten
+  // columns across.
+  Pty pty(30, 100);
+  Terminal terminal(pty.slave(), pty.slave());
+  terminal.Present(before);
+  const std::string first = pty.ReadUntil("\x1b[0m\x1b[25;11H");
+  const std::string second =
+      "\x1b[8;76H\x1b[34;44m   \x1b[5C  \x1b[9;76H  \x1b[7C \x1b[10;77H\x1b[47m  \x1b[11;76H  "
+      "\x1b[5C\x1b[44m  \x1b[12;76H\x1b[47m  \x1b[4C\x1b[44m  \x1b[13;76H\x1b[47m     \x1b[44m  "
+      "\x1b[14;76H\x1b[47m    \x1b[2C  \x1b[15;76H   \x1b[2C    \x1b[16;76H  \x1b[44m  \x1b[4C"
+      "\x1b[47m  \x1b[17;76H  \x1b[44m  \x1b[4C\x1b[47m  \x1b[18;76H  \x1b[44m  \x1b[4C\x1b[47m  "
+      "\x1b[19;77H \x1b[C\x1b[44m \x1b[3C\x1b[47m  \x1b[20;80H    \x1b[21;78H\x1b[44m  \x1b[47m   "
+      "\x1b[0m\x1b[25;11H";
+  terminal.Present(after);
+  EXPECT_EQ(pty.ReadUntil(first + second), first + second);
 }
 
 // A picture where every cell differs in colour from the one before it, so

@@ -13,6 +13,7 @@ set(ZENDRIVO_UNIT_TESTS
   glyphs_test.cc
   key_decoder_test.cc
   key_events_test.cc
+  presentation_test.cc
   program_test.cc
   run_model_test.cc
   screen_test.cc

@@ -1,0 +1,84 @@
+#include "console/presentation.h"
+
+namespace zendrivo::console {
+
+namespace {
+
+// What a frame drawn with `fit` covers of its window.
+std::optional<Region> Covered(const WindowFit& fit) {
+  if (fit.notice) {
+    const auto lines = static_cast<int>(NoticeLayout(fit).size());
+    if (lines == 0) return std::nullopt;
+    return Region{1, 1, lines, fit.window_columns};
+  }
+  // The first and the last row of the picture always show.
+  const Placement& placement = fit.placement;
+  return Region{placement.rows.front(), placement.left + 1,
+                placement.rows.back() - placement.rows.front() + 1, kColumns};
+}
+
+}  // namespace
+
+void Presentation::Present(const Cells& cells) {
+  CatchUp();
+  latest_ = cells;
+}
+
+void Presentation::PlaceWindow(const WindowGeometry& window) {
+  if (window == window_) return;
+  window_ = window;
+  fit_ = FitWindow(window.rows, window.columns);
+  showing_ = Showing::kNothing;
+}
+
+void Presentation::Repaint() { showing_ = Showing::kNothing; }
+
+void Presentation::Cut() { showing_ = Showing::kNothing; }
+
+void Presentation::CatchUp() {
+  if (!shown_behind_) return;
+  shown_ = *latest_;
+  shown_behind_ = false;
+}
+
+std::optional<Frame> Presentation::NextFrame() {
+  if (!latest_) return std::nullopt;
+  CatchUp();
+  Frame frame;
+  if (fit_.notice) {
+    if (showing_ == Showing::kNotice) return std::nullopt;
+    frame.notice = NoticeLayout(fit_);
+  } else {
+    if (showing_ == Showing::kPicture && shown_ == *latest_) return std::nullopt;
+    if (showing_ == Showing::kPicture) frame.previous = &shown_;
+    frame.next = &*latest_;
+    frame.placement = fit_.placement;
+    shown_behind_ = true;
+  }
+  frame.clear = frame.previous == nullptr;
+  if (frame.clear && drawn_ &&
+      (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
+    Region old = *drawn_;
+    old.top -= window_.top;
+    old.left -= window_.left;
+    frame.blank = old;
+  }
+  if (frame.clear) {
+    drawn_ = Covered(fit_);
+    if (drawn_) {
+      drawn_->top += window_.top;
+      drawn_->left += window_.left;
+    }
+    drawn_window_ = window_;
+  }
+  showing_ = fit_.notice ? Showing::kNotice : Showing::kPicture;
+  frame.exit = ExitPosition(fit_);
+  return frame;
+}
+
+std::optional<WindowPosition> Presentation::Exit() const {
+  if (showing_ == Showing::kNothing) return std::nullopt;
+  return ExitPosition(fit_);
+}
+
+}  // namespace zendrivo::console

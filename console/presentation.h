@@ -1,0 +1,105 @@
+// What the window shows of the clock, and what to draw to bring it up to
+// date, as a pure state machine that both displays execute.
+//
+// The window is a view of a surface: on a terminal the window is all there
+// is and never moves; the Windows console's window is a view of its screen
+// buffer, which the user may scroll. Whatever is drawn is drawn relative to
+// the window's top-left corner, in its rows and columns from 1.
+//
+// - The notice, in a window too small for the picture, is drawn once, on a
+//   cleared window, until the window changes.
+// - The picture's first frame clears the window and writes every cell;
+//   after that only the cells that changed are written.
+// - A change of the window's size or position, a frame cut short and a
+//   repaint asked for (the screen may have been drawn over) draw it all
+//   again.
+// - When the window has moved, what the picture or the notice covered at
+//   its old place is blanked first: the surface keeps it, and the user
+//   would find a stale copy of the clock there when scrolling back.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "console/screen.h"
+#include "console/window_fit.h"
+
+namespace zendrivo::console {
+
+// Where the window stands on its surface, and its size.
+struct WindowGeometry {
+  int top = 0;  // surface rows above the window
+  int left = 0;
+  int rows = kRows;
+  int columns = kColumns;
+  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
+
+// A rectangle relative to the window, in its rows and columns from 1; it
+// may lie partly or wholly outside the window.
+struct Region {
+  int top = 1;
+  int left = 1;
+  int rows = 0;
+  int columns = 0;
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
+// What to draw, in this order.
+struct Frame {
+  // Blanked first: what was shown at the window's old place.
+  std::optional<Region> blank;
+  // Then the whole window cleared to the default colours.
+  bool clear = false;
+  // Then the notice's lines written, on the cleared window.
+  std::vector<NoticeLine> notice;
+  // Or the picture: `next` written where `placement` puts it, only the
+  // cells that differ from `previous`, or all of them when `previous` is
+  // null. Both are null when the notice shows.
+  const Cells* previous = nullptr;
+  const Cells* next = nullptr;
+  Placement placement;
+  // Where the cursor rests afterwards, as at the end.
+  WindowPosition exit;
+};
+
+class Presentation {
+ public:
+  // The cells to show.
+  void Present(const Cells& cells);
+  // Where the window now stands; a change draws everything again.
+  void PlaceWindow(const WindowGeometry& window);
+  // Everything is drawn again, as after someone else has drawn on the
+  // window.
+  void Repaint();
+  // The frame last taken did not arrive whole: everything is drawn again.
+  void Cut();
+
+  // What brings the window up to date with the latest cells, or nothing
+  // when it is. A frame taken counts as drawn; its pointers stay valid
+  // until the next call of a member that is not const.
+  std::optional<Frame> NextFrame();
+
+  // Where the cursor goes at the end, in the window: under the picture or
+  // the notice; nothing while nothing whole is shown.
+  std::optional<WindowPosition> Exit() const;
+  const WindowFit& fit() const { return fit_; }
+
+ private:
+  enum class Showing { kNothing, kNotice, kPicture };
+  // Brings shown_ up to the frame last taken.
+  void CatchUp();
+
+  WindowGeometry window_;
+  WindowFit fit_ = FitWindow(kRows, kColumns);
+  std::optional<Cells> latest_;
+  Showing showing_ = Showing::kNothing;
+  Cells shown_{};              // the picture's cells while showing_ is kPicture
+  bool shown_behind_ = false;  // shown_ is still to become latest_
+  // What the last frame covered, on the surface (relative to its corner),
+  // until a frame at another place blanks it.
+  std::optional<Region> drawn_;
+  WindowGeometry drawn_window_;  // the window it was drawn in
+};
+
+}  // namespace zendrivo::console

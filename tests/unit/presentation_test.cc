@@ -1,0 +1,194 @@
+#include "console/presentation.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zendrivo::console {
+namespace {
+
+// One event the presentation hears, after which the display takes the
+// next frame.
+struct Step {
+  enum Kind { kPresent, kWindow, kRepaint, kCut } kind = kPresent;
+  char cells = 'a';  // kPresent: every cell shows this character
+  WindowGeometry window{};
+};
+
+Step Show(char cells) { return Step{Step::kPresent, cells, {}}; }
+Step Window(int top, int left, int rows, int columns) {
+  return Step{Step::kWindow, 'a', {top, left, rows, columns}};
+}
+constexpr Step kRepaint{Step::kRepaint, 'a', {}};
+constexpr Step kCut{Step::kCut, 'a', {}};
+
+Cells Filled(char character) {
+  Cells cells{};
+  for (Cell& cell : cells) cell.character = static_cast<unsigned char>(character);
+  return cells;
+}
+
+// What the last step's frame draws.
+struct Drawn {
+  std::optional<Region> blank;
+  bool clear = false;
+  int notice_lines = 0;
+  char previous = 0;  // the picture's cells before, 0: written in full
+  char next = 0;      // the picture's cells, 0: no picture
+  int top = 0;        // the window row of picture row 1
+  WindowPosition exit;
+};
+
+struct Case {
+  const char* what;
+  std::vector<Step> steps;
+  std::optional<Drawn> drawn;  // nothing: no frame to draw
+};
+
+std::optional<Frame> RunSteps(Presentation& presentation, const std::vector<Step>& steps) {
+  std::optional<Frame> frame;
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::kPresent: presentation.Present(Filled(step.cells)); break;
+      case Step::kWindow: presentation.PlaceWindow(step.window); break;
+      case Step::kRepaint: presentation.Repaint(); break;
+      case Step::kCut: presentation.Cut(); break;
+    }
+    frame = presentation.NextFrame();
+  }
+  return frame;
+}
+
+TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
+  const Case cases[] = {
+      {"nothing presented yet", {Window(0, 0, 30, 100)}, std::nullopt},
+      {"the first frame in full", {Show('a')}, Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+      {"then only the changes", {Show('a'), Show('b')}, Drawn{{}, false, 0, 'a', 'b', 1, {23, 1}}},
+      {"the same cells again", {Show('a'), Show('b'), Show('b')}, std::nullopt},
+      {"a small window: the notice",
+       {Window(0, 0, 10, 40), Show('a')},
+       Drawn{{}, true, 2, 0, 0, 0, {3, 1}}},
+      {"the notice once", {Window(0, 0, 10, 40), Show('a'), Show('b')}, std::nullopt},
+      {"a window of one row: the notice cut to it",
+       {Window(0, 0, 1, 40), Show('a')},
+       Drawn{{}, true, 1, 0, 0, 0, {1, 1}}},
+      {"grown from the notice: the picture in full",
+       {Window(0, 0, 10, 40), Show('a'), Window(0, 0, 30, 100)},
+       Drawn{{}, true, 0, 0, 'a', 3, {25, 11}}},
+      {"resized: in full at its new place",
+       {Show('a'), Window(0, 0, 30, 100)},
+       Drawn{{}, true, 0, 0, 'a', 3, {25, 11}}},
+      {"lower: in full, spacer rows left out",
+       {Show('a'), Window(0, 0, 22, 80)},
+       Drawn{{}, true, 0, 0, 'a', 1, {20, 1}}},
+      {"told the window it already has", {Show('a'), Window(0, 0, 25, 80)}, std::nullopt},
+      {"a repaint: in full", {Show('a'), kRepaint}, Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+      {"a frame cut short: in full",
+       {Show('a'), Show('b'), kCut},
+       Drawn{{}, true, 0, 0, 'b', 1, {23, 1}}},
+      {"a repaint of the notice",
+       {Window(0, 0, 10, 40), Show('a'), kRepaint},
+       Drawn{{}, true, 2, 0, 0, 0, {3, 1}}},
+      // The Windows console's view scrolled: the picture left at its old
+      // place in the buffer is blanked, then drawn in the window.
+      {"moved down: the old place blanked",
+       {Show('a'), Window(40, 0, 25, 80)},
+       Drawn{Region{-39, 1, 25, 80}, true, 0, 0, 'a', 1, {23, 1}}},
+      {"moved up over part of it",
+       {Window(50, 0, 30, 100), Show('a'), Window(45, 0, 30, 100)},
+       Drawn{Region{8, 11, 25, 80}, true, 0, 0, 'a', 3, {25, 11}}},
+      {"moved across",
+       {Window(0, 0, 25, 80), Show('a'), Window(0, 20, 25, 80)},
+       Drawn{Region{1, -19, 25, 80}, true, 0, 0, 'a', 1, {23, 1}}},
+      {"moved and resized: the old picture's rows",
+       {Window(0, 0, 22, 80), Show('a'), Window(10, 0, 30, 100)},
+       Drawn{Region{-9, 1, 22, 80}, true, 0, 0, 'a', 3, {25, 11}}},
+      {"the notice moved: its lines blanked",
+       {Window(0, 0, 10, 40), Show('a'), Window(5, 0, 10, 40)},
+       Drawn{Region{-4, 1, 2, 40}, true, 2, 0, 0, 0, {3, 1}}},
+      {"moved from the notice to the picture",
+       {Window(0, 0, 10, 40), Show('a'), Window(5, 0, 30, 100)},
+       Drawn{Region{-4, 1, 2, 40}, true, 0, 0, 'a', 3, {25, 11}}},
+      {"moved, then a change: no more blanking",
+       {Show('a'), Window(40, 0, 25, 80), Show('b')},
+       Drawn{{}, false, 0, 'a', 'b', 1, {23, 1}}},
+      {"moved, then cut and drawn again in place",
+       {Show('a'), Window(40, 0, 25, 80), kCut},
+       Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+      {"moved before anything was drawn",
+       {Window(40, 0, 25, 80), Show('a')},
+       Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Presentation presentation;
+    const std::optional<Frame> frame = RunSteps(presentation, c.steps);
+    ASSERT_EQ(frame.has_value(), c.drawn.has_value());
+    if (!frame) continue;
+    const Drawn& drawn = *c.drawn;
+    EXPECT_EQ(frame->blank, drawn.blank);
+    EXPECT_EQ(frame->clear, drawn.clear);
+    EXPECT_EQ(static_cast<int>(frame->notice.size()), drawn.notice_lines);
+    if (drawn.previous == 0) {
+      EXPECT_EQ(frame->previous, nullptr);
+    } else {
+      ASSERT_NE(frame->previous, nullptr);
+      EXPECT_EQ(*frame->previous, Filled(drawn.previous));
+    }
+    if (drawn.next == 0) {
+      EXPECT_EQ(frame->next, nullptr);
+    } else {
+      ASSERT_NE(frame->next, nullptr);
+      EXPECT_EQ(*frame->next, Filled(drawn.next));
+      EXPECT_EQ(frame->placement.rows.front(), drawn.top);
+    }
+    EXPECT_EQ(frame->exit, drawn.exit);
+    EXPECT_EQ(presentation.Exit(), std::optional<WindowPosition>(drawn.exit));
+  }
+}
+
+TEST(PresentationTest, TheExitIsKnownOnlyWhileSomethingWholeShows) {
+  Presentation presentation;
+  EXPECT_EQ(presentation.Exit(), std::nullopt);
+  presentation.PlaceWindow({0, 0, 30, 100});
+  presentation.Present(Filled('a'));
+  EXPECT_EQ(presentation.Exit(), std::nullopt) << "presented, not yet drawn";
+  ASSERT_TRUE(presentation.NextFrame());
+  EXPECT_EQ(presentation.Exit(), (WindowPosition{25, 11}));
+  presentation.Cut();
+  EXPECT_EQ(presentation.Exit(), std::nullopt);
+  ASSERT_TRUE(presentation.NextFrame());
+  presentation.PlaceWindow({0, 0, 30, 120});
+  EXPECT_EQ(presentation.Exit(), std::nullopt) << "resized, not yet drawn";
+}
+
+// A display executes each frame: the window it ends with equals the one
+// drawn from nothing.
+TEST(PresentationTest, TheChangesOfManyFramesAddUpToTheLatestCells) {
+  Presentation presentation;
+  Cells window{};
+  for (int second = 0; second < 50; ++second) {
+    Cells cells = Filled('a');
+    cells[static_cast<std::size_t>(second * 37 % kRows * kColumns)].character =
+        static_cast<unsigned char>('0' + second % 10);
+    presentation.Present(cells);
+    if (second % 7 == 3) presentation.Cut();
+    const std::optional<Frame> frame = presentation.NextFrame();
+    if (!frame) continue;
+    ASSERT_NE(frame->next, nullptr);
+    if (frame->previous == nullptr) {
+      window = *frame->next;
+    } else {
+      ASSERT_EQ(*frame->previous, window);
+      for (std::size_t k = 0; k < window.size(); ++k) {
+        if ((*frame->next)[k] != (*frame->previous)[k]) window[k] = (*frame->next)[k];
+      }
+    }
+    ASSERT_EQ(window, cells) << "second " << second;
+  }
+}
+
+}  // namespace
+}  // namespace zendrivo::console
