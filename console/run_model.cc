@@ -100,10 +100,18 @@ Actions RunModel::Wrote(std::size_t count, Millis now) {
       case Effect::kFrame: frame_cut_ = !whole; break;
     }
   }
+  // A hand-back's restore the output did not take whole: the terminal is
+  // not reading.
+  const bool restore_cut =
+      std::any_of(segments_.begin(), segments_.end(), [count](const Segment& segment) {
+        return (segment.effect == Effect::kModesReset || segment.effect == Effect::kPop) &&
+               count < segment.end;
+      });
   segments_.clear();
   push_in_write_ = false;
   Actions actions;
   Rearm(actions);
+  if (restore_cut && MayDrop()) actions.drop_unsent_output = true;
   return actions;
 }
 
@@ -137,18 +145,53 @@ Actions RunModel::TimePassed(Millis now) {
   return actions;
 }
 
+void RunModel::AppendRestore(Actions& actions) {
+  actions.write = RestoreText();
+  // It ends with the modes' resets and, where pushed, the pop.
+  restore_popped_ = pushed_;
+  const std::size_t pop = pushed_ ? kProtocolPop.size() : 0;
+  std::size_t resets = 0;
+  for (const ScreenMode& mode : kScreenModes) resets += mode.reset.size();
+  const std::size_t end = actions.write.size();
+  segments_.push_back(Segment{end - pop - resets, end - pop, Effect::kModesReset});
+  if (pushed_) segments_.push_back(Segment{end - pop, end, Effect::kPop});
+}
+
+bool RunModel::MayDrop() const {
+  return (phase_ == Phase::kStopped || phase_ == Phase::kEnded) && !writes_closed_ && !dropped_;
+}
+
+Actions RunModel::RepliesAwaited(Millis) {
+  Actions actions;
+  // Past their window or not: a reply that has not come by now would come
+  // to the shell.
+  if (!requests_.empty() && MayDrop()) actions.drop_unsent_output = true;
+  return actions;
+}
+
+Actions RunModel::Dropped(Millis) {
+  Actions actions;
+  if (!MayDrop()) return actions;
+  dropped_ = true;
+  // What was dropped may have held any of the hand-back's restore: it is
+  // all written again, the pop too if the restore had it (a pop of an empty
+  // stack does no harm; a push left for the shell would).
+  while (!requests_.empty()) {
+    if (requests_.front().is_query && !supported_) supported_ = flags_heard_;
+    requests_.pop_front();
+  }
+  segments_.clear();
+  screen_modes_given_ = true;
+  pushed_ = restore_popped_;
+  AppendRestore(actions);
+  return actions;
+}
+
 Actions RunModel::GiveBack(Millis now, Millis reply_wait) {
   Forgive(now);
   Actions actions;
   if (!writes_closed_) {
-    actions.write = RestoreText();
-    // It ends with the modes' resets and, where pushed, the pop.
-    const std::size_t pop = pushed_ ? kProtocolPop.size() : 0;
-    std::size_t resets = 0;
-    for (const ScreenMode& mode : kScreenModes) resets += mode.reset.size();
-    const std::size_t end = actions.write.size();
-    segments_.push_back(Segment{end - pop - resets, end - pop, Effect::kModesReset});
-    if (pushed_) segments_.push_back(Segment{end - pop, end, Effect::kPop});
+    AppendRestore(actions);
     if (!requests_.empty()) {
       actions.await_replies_until = std::min(requests_.back().deadline, now + reply_wait);
     }
@@ -176,6 +219,7 @@ Actions RunModel::Continue(Millis now) {
   // changed the settings and the modes all the same, so they are set again.
   if (phase_ != Phase::kStopped && phase_ != Phase::kRunning) return actions;
   phase_ = Phase::kRunning;
+  dropped_ = false;
   Forgive(now);
   actions.take_settings = settings_taken_ = has_settings_;
   // A pop that did not reach the terminal left the protocol pushed: it is

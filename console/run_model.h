@@ -21,6 +21,12 @@
 // the shell until a continue), ended (handed back for good) and abandoned
 // (the terminal has gone: nothing more is written or set).
 //
+// A hand-back whose replies do not come, or whose restore the output does
+// not take, means a terminal that is not reading what the clock wrote: what
+// it has not read yet (a frame, a request, the restore) is dropped and the
+// restore written again, so that the terminal answers nothing after the
+// shell has it and the restore is the next thing it reads.
+//
 // Each event returns the Actions to take. An executor carries them out in
 // the order the fields are declared and reports back what the terminal did
 // (Wrote, Heard); it decides nothing about the terminal itself. Times are
@@ -84,9 +90,11 @@ struct Actions {
   bool take_settings = false;  // make the terminal's input raw
   // The fatal-signal restore text to arm before the write, as it now is.
   std::optional<std::string> arm;
+  // Drop the output the terminal has not read yet; report it with Dropped.
+  bool drop_unsent_output = false;
   std::string write;  // one write; report what it took with Wrote
   // Read the input, deciding the replies, until none is due or this
-  // instant has come.
+  // instant has come; then report RepliesAwaited.
   std::optional<Millis> await_replies_until;
   bool discard_input = false;       // drop what waits in the terminal's input
   bool give_back_settings = false;  // the input settings as they were
@@ -124,6 +132,12 @@ class RunModel final : public ReplyListener {
   // Every ending that can still reach the terminal: Esc, the end of the
   // input, a terminating signal, a failed output. Idempotent.
   Actions End(Millis now);
+  // The wait of a hand-back for its replies is over: any still unanswered
+  // were not read by the terminal, and what it has not read is dropped.
+  Actions RepliesAwaited(Millis now);
+  // The output the terminal had not read has been dropped: the replies it
+  // would have asked for will never come, and the restore goes out again.
+  Actions Dropped(Millis now);
   // The terminal has gone: nothing more is written or set, except the
   // input's settings when only a write failed (the keyboard may be another
   // terminal).
@@ -166,6 +180,10 @@ class RunModel final : public ReplyListener {
   bool MayPush() const;
   // What Stop and End share: the terminal handed back.
   Actions GiveBack(Millis now, Millis reply_wait);
+  // The restore text as the write of a hand-back, with its effects.
+  void AppendRestore(Actions& actions);
+  // Whether the output not yet read may be dropped: once a hand-back.
+  bool MayDrop() const;
 
   Phase phase_ = Phase::kNotStarted;
   bool has_settings_ = false;
@@ -183,6 +201,8 @@ class RunModel final : public ReplyListener {
   std::optional<WindowPosition> exit_;
   bool frame_cut_ = false;
   std::vector<Segment> segments_;
+  bool restore_popped_ = false;  // the hand-back's restore carries the pop
+  bool dropped_ = false;         // this hand-back has dropped the unread output
   std::string armed_;
 };
 

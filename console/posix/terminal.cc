@@ -77,7 +77,11 @@ void Terminal::Execute(const Actions& actions) {
     SetFatalRestore(out_fd_, *actions.arm, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
                     saved_settings_.has_value());
   }
-  const bool handing_back = actions.disarm;
+  // A terminal's output queue holds what the terminal has not read yet.
+  if (actions.drop_unsent_output && out_is_terminal_ && tcflush(out_fd_, TCOFLUSH) == 0) {
+    Execute(model_.Dropped(Now()));
+  }
+  const bool handing_back = model_.phase() != RunModel::Phase::kRunning;
   if (!actions.write.empty()) {
     if (handing_back) {
       WriteBack(actions.write);
@@ -88,6 +92,7 @@ void Terminal::Execute(const Actions& actions) {
   // Before the settings go back: a reply read then would be echoed.
   if (actions.await_replies_until && keyboard_ != nullptr && !gone_) {
     keyboard_->ReadAwayReplies(*actions.await_replies_until);
+    Execute(model_.RepliesAwaited(Now()));
   }
   if (actions.discard_input && saved_settings_) tcflush(tty_fd_, TCIFLUSH);
   if (actions.give_back_settings && saved_settings_) {

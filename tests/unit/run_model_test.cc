@@ -22,11 +22,24 @@ struct Driver {
   RunModel model;
   Millis now{1000};
   std::string written;  // every write, whole, as asked
+  bool drops = false;   // the output's unread part can be dropped, as a terminal's can
+  int dropped = 0;
+  bool answers_in_wait = false;  // the terminal answers while an ending waits
 
   void Run(const Actions& actions, std::size_t take = SIZE_MAX) {
+    if (actions.drop_unsent_output && drops) {
+      ++dropped;
+      Run(model.Dropped(now));
+    }
     written += actions.write;
     if (!actions.write.empty()) {
       Run(model.Wrote(std::min(take, actions.write.size()), now));
+    }
+    if (actions.await_replies_until) {
+      if (answers_in_wait) {
+        while (model.RepliesDue(now)) model.Heard(Reply::kDeviceAttributes, now);
+      }
+      Run(model.RepliesAwaited(*actions.await_replies_until));
     }
   }
   void Start() {
@@ -154,6 +167,46 @@ TEST(RunModelTest, APopThatDidNotReachTheTerminalIsNotFollowedByASecondPush) {
   ExpectAllGivenBack(d.model, d.now + kReplyWindow);
 }
 
+// A terminal that does not read what the clock writes (a stalled output)
+// would read the requests after the shell has it, and answer the shell.
+TEST(RunModelTest, AHandBackTheTerminalDoesNotReadDropsWhatItHasNotRead) {
+  const struct {
+    const char* what;
+    std::size_t take;  // what the output takes of the restore
+    bool answers;      // the terminal answers while the ending waits
+    int dropped;
+  } cases[] = {
+      {"the restore taken, no reply", SIZE_MAX, false, 1},
+      {"the restore not taken whole", 3, false, 1},
+      {"a terminal that reads and answers", SIZE_MAX, true, 0},
+  };
+  for (const auto& c : cases) {
+    Driver d;
+    d.drops = true;
+    d.answers_in_wait = c.answers;
+    d.StartPushed();
+    // A continue pushes again, with its request, into an output nobody
+    // reads any more.
+    d.Run(d.model.Stop(d.now));
+    d.Run(d.model.Continue(d.now));
+    ASSERT_TRUE(d.model.RepliesDue(d.now)) << c.what;
+    d.now += 100ms;
+    const Actions end = d.model.End(d.now);
+    ASSERT_TRUE(Contains(end.write, kProtocolPop)) << c.what;
+    d.written.clear();
+    d.Run(end, c.take);
+    EXPECT_EQ(d.dropped, c.dropped) << c.what;
+    if (c.dropped > 0) {
+      // The restore again, whole, pop included: the push may have reached
+      // the terminal before it stopped reading.
+      EXPECT_EQ(d.written, end.write + end.write) << c.what;
+    }
+    ExpectAllGivenBack(d.model, d.now);
+    d.model.Heard(Reply::kDeviceAttributes, d.now);
+    EXPECT_FALSE(d.model.RepliesDue(d.now)) << c.what;
+  }
+}
+
 TEST(RunModelTest, APushCutShortCountsForNothing) {
   Driver d;
   d.Start();
@@ -232,6 +285,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
   };
   for (int run = 0; run < 300 && !HasFailure(); ++run) {
     Driver d;
+    d.drops = chance(50);
     const bool answers = chance(60);
     const bool supports = chance(60);
     d.Start();
