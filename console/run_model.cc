@@ -121,6 +121,13 @@ void RunModel::WriteFailed() {
   push_in_write_ = false;
 }
 
+void RunModel::Forget() {
+  while (!requests_.empty()) {
+    if (requests_.front().is_query && !supported_) supported_ = flags_heard_;
+    requests_.pop_front();
+  }
+}
+
 void RunModel::Forgive(Millis now) {
   while (!requests_.empty() && now >= requests_.front().deadline) {
     if (requests_.front().is_query && !supported_) supported_ = flags_heard_;
@@ -166,6 +173,8 @@ Actions RunModel::RepliesAwaited(Millis) {
   // Past their window or not: a reply that has not come by now would come
   // to the shell.
   if (!requests_.empty() && MayDrop()) actions.drop_unsent_output = true;
+  // An ending waits no longer: what has not come is owed no more.
+  if (phase_ == Phase::kEnded) Forget();
   return actions;
 }
 
@@ -176,10 +185,7 @@ Actions RunModel::Dropped(Millis) {
   // What was dropped may have held any of the hand-back's restore: it is
   // all written again, the pop too if the restore had it (a pop of an empty
   // stack does no harm; a push left for the shell would).
-  while (!requests_.empty()) {
-    if (requests_.front().is_query && !supported_) supported_ = flags_heard_;
-    requests_.pop_front();
-  }
+  Forget();
   segments_.clear();
   screen_modes_given_ = true;
   pushed_ = restore_popped_;
@@ -240,7 +246,7 @@ Actions RunModel::Continue(Millis now) {
 Actions RunModel::End(Millis now) {
   switch (phase_) {
     case Phase::kRunning: {
-      Actions actions = GiveBack(now, kReplyWindow);
+      Actions actions = GiveBack(now, kEndReplyWait);
       phase_ = Phase::kEnded;
       return actions;
     }

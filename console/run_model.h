@@ -12,7 +12,8 @@
 // Owed: the replies to the device attributes requests that went out with
 // the protocol's query and its push. A reply is due for kReplyWindow after
 // its request went out, and no longer: an ending waits for the replies
-// still due until then at most (so that none is echoed to the shell), and a
+// still due until then at most, and kEndReplyWait at most (so that none is
+// echoed to the shell, and the program still ends soon), and a
 // terminal that never answers costs nothing after the window. A stop waits
 // only kStopReplyWait: the shell is waiting. Deadlines are
 // looked at only when an event brings the time: they never wake anyone.
@@ -51,6 +52,9 @@ namespace zendrivo::console {
 inline constexpr Millis kReplyWindow{1000};
 // How long a stop waits for replies still due: the shell is waiting.
 inline constexpr Millis kStopReplyWait{100};
+// How long an ending waits for them at most: the program ends well within
+// a second of being asked to.
+inline constexpr Millis kEndReplyWait{750};
 
 // A screen mode: the sequence that sets it and the one that gives it back.
 struct ScreenMode {
@@ -176,7 +180,9 @@ class RunModel final : public ReplyListener {
   std::string RestoreText() const;
   // Arms the restore text in `actions` if it differs from the armed one.
   void Rearm(Actions& actions);
+  // Replies past their window, or all of them, are no longer due.
   void Forgive(Millis now);
+  void Forget();
   bool MayPush() const;
   // What Stop and End share: the terminal handed back.
   Actions GiveBack(Millis now, Millis reply_wait);

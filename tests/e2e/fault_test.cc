@@ -448,8 +448,14 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
     faults.push_back("settings differ: before " + e2e::Describe(session.SettingsAtStart()) +
                      ", after " + e2e::Describe(now));
   }
+  // A terminal that was not reading answers what it reads after the
+  // program has gone (the program waited out the reply window, or found
+  // the output stalled): those answers are not the program's to read.
+  const std::string late = session.AnswersAfterTheEnd();
   const std::optional<int> left = session.InputLeft();
-  if (left != 0) {
+  const bool only_late_answers =
+      left && *left > 0 && !late.empty() && session.InputLeftBytes() == late.substr(0, 64);
+  if (left != 0 && !only_late_answers) {
     faults.push_back(left ? std::to_string(*left) + " bytes left in the terminal's input: \"" +
                                 Visible(session.InputLeftBytes()) + '"'
                           : "what was left in the input is unknown");

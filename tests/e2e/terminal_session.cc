@@ -314,7 +314,12 @@ struct TerminalSession::Emulator {
   }
 
   static void Answer(const char* bytes, std::size_t length, void* user) {
-    WriteAnswer(static_cast<Emulator*>(user)->answer_fd_, std::string_view(bytes, length));
+    auto* emulator = static_cast<Emulator*>(user);
+    // Without an answer descriptor, another model of the terminal answers.
+    if (emulator->answers_after_the_end != nullptr && emulator->answer_fd_ >= 0) {
+      emulator->answers_after_the_end->append(bytes, length);
+    }
+    WriteAnswer(emulator->answer_fd_, std::string_view(bytes, length));
   }
 
   static int SetProperty(VTermProp property, VTermValue* value, void* user) {
@@ -370,6 +375,8 @@ struct TerminalSession::Emulator {
   VTerm* terminal = nullptr;
   VTermScreen* screen = nullptr;
   bool cursor_visible = true;
+  // Where the answers go once the program has ended, or null.
+  std::string* answers_after_the_end = nullptr;
 
  private:
   int answer_fd_;
@@ -609,6 +616,8 @@ void TerminalSession::ReadOutput() {
       {
         const std::lock_guard lock(mutex_);
         stalled_ = false;
+        program_ended_ = true;
+        emulator_->answers_after_the_end = &answers_after_the_end_;
       }
       while (ReadChunk()) {
       }
@@ -648,6 +657,7 @@ bool TerminalSession::ReadChunk() {
     const std::lock_guard lock(mutex_);
     emulator_->Feed(chunk.bytes);
     if (kitty_) answers = kitty_->Feed(chunk.bytes);
+    if (program_ended_) answers_after_the_end_ += answers;
     modes_->Feed(chunk.bytes);
     ++version_;
   }
@@ -744,6 +754,11 @@ bool TerminalSession::WaitForProtocol(const std::function<bool(const KeyboardPro
 std::string TerminalSession::InputLeftBytes() const {
   const std::lock_guard lock(mutex_);
   return input_left_bytes_;
+}
+
+std::string TerminalSession::AnswersAfterTheEnd() const {
+  const std::lock_guard lock(mutex_);
+  return answers_after_the_end_;
 }
 
 std::optional<int> TerminalSession::InputLeft() const {

@@ -200,6 +200,10 @@ class TerminalSession {
   std::optional<int> InputLeft() const;
   // The first of them (up to 64), newline excluded.
   std::string InputLeftBytes() const;
+  // The answers the terminal gave to what it read only after the program
+  // had ended, as a terminal that was not reading does once it reads
+  // again: no program could have read them away.
+  std::string AnswersAfterTheEnd() const;
 
   // Writes to the program's standard input: the terminal (as typed keys) or
   // the pipe. Waits while the terminal's input is full; throws
@@ -298,6 +302,8 @@ class TerminalSession {
   timespec ended_{};                      // guarded by mutex_
   int input_left_ = -1;                   // guarded by mutex_
   std::string input_left_bytes_;          // guarded by mutex_
+  bool program_ended_ = false;            // guarded by mutex_
+  std::string answers_after_the_end_;     // guarded by mutex_
   std::unique_ptr<KittyTerminal> kitty_;  // guarded by mutex_
   std::unique_ptr<ModeWatch> modes_;      // guarded by mutex_
   bool stalled_ = false;                  // guarded by mutex_

@@ -129,10 +129,18 @@ TEST(RunModelTest, AnEndingWaitsForRepliesOnlyWithinTheirWindow) {
   d.now += 200ms;
   Actions end = d.model.End(d.now);
   ASSERT_TRUE(end.await_replies_until);
-  EXPECT_EQ(*end.await_replies_until, Millis(1000) + kReplyWindow);
+  // But the program ends soon all the same.
+  EXPECT_EQ(*end.await_replies_until, d.now + kEndReplyWait);
   EXPECT_TRUE(end.discard_input);
   EXPECT_TRUE(end.give_back_settings);
   EXPECT_TRUE(end.disarm);
+  // Asked later, it waits only for what is left of the window.
+  Driver later;
+  later.Start();
+  later.now += kReplyWindow - 100ms;
+  end = later.model.End(later.now);
+  ASSERT_TRUE(end.await_replies_until);
+  EXPECT_EQ(*end.await_replies_until, Millis(1000) + kReplyWindow);
 
   // A terminal that never answers costs a later Esc nothing.
   Driver late;
