@@ -255,9 +255,11 @@ Actions RunModel::End(Millis now) {
       Actions actions;
       if (!writes_closed_ && (pushed_ || screen_modes_given_)) {
         actions = GiveBack(now, Millis{0});
-        actions.discard_input = false;
         actions.await_replies_until.reset();
       }
+      // Only a continued clock comes to its end: what its terminal holds
+      // unread was typed for it, after the continue.
+      actions.discard_input = has_settings_;
       // Replies that come now meet the shell's settings, which echo them
       // as they arrive: reading them would not help.
       requests_.clear();

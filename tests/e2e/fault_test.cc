@@ -564,6 +564,11 @@ const std::vector<Schedule> kFixed = [] {
       {"HangupAfterShrinking", 4446296890026609613u},
       // SIGTTOU right after a continue.
       {"StopAfterStops", 8554005284402584460u},
+      // A key typed after a continue, then SIGHUP before the clock has
+      // taken the terminal again.
+      {"TypedAfterTheContinue", 7551798087176063670u},
+      // Requests written into an output nobody reads, then SIGHUP.
+      {"RequestsNobodyRead", 11660228654289598003u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);
