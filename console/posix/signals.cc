@@ -36,6 +36,31 @@ termios g_restore_settings{};
 volatile sig_atomic_t g_restore_settings_valid = 0;
 volatile sig_atomic_t g_restore_discard_input = 0;
 
+// The output a write may block on (Writing), its flags before, and whether
+// a signal made it non-blocking.
+volatile sig_atomic_t g_writing_fd = -1;
+int g_writing_flags = 0;
+int g_nonblocking_fd = -1;
+volatile sig_atomic_t g_made_nonblocking = 0;
+
+// A write that has not yet entered the system when a stop or a request to
+// end comes would block for as long as the output takes nothing: made
+// non-blocking, it returns at once.
+void UnblockWrite() {
+  const int fd = g_writing_fd;
+  if (fd < 0 || g_made_nonblocking) return;
+  if (fcntl(fd, F_SETFL, g_writing_flags | O_NONBLOCK) == 0) {
+    g_nonblocking_fd = fd;
+    g_made_nonblocking = 1;
+  }
+}
+
+void GiveBackFlags() {
+  if (!g_made_nonblocking) return;
+  fcntl(g_nonblocking_fd, F_SETFL, g_writing_flags);
+  g_made_nonblocking = 0;
+}
+
 void Wake() {
   const int saved_errno = errno;
   const char byte = 1;
@@ -44,15 +69,23 @@ void Wake() {
 }
 
 void OnSignal(int signal) {
+  const int saved_errno = errno;
   switch (signal) {
     case SIGWINCH: g_resize = 1; break;
     case SIGTSTP:
     case SIGTTIN:
-    case SIGTTOU: g_stop = signal; break;
+    case SIGTTOU:
+      g_stop = signal;
+      UnblockWrite();
+      break;
     case SIGCONT: g_continued = 1; break;
-    default: g_terminate = signal; break;
+    default:
+      g_terminate = signal;
+      UnblockWrite();
+      break;
   }
   Wake();
+  errno = saved_errno;
 }
 
 void OnFatalSignal(int signal) {
@@ -63,6 +96,7 @@ void OnFatalSignal(int signal) {
   __atomic_signal_fence(__ATOMIC_ACQUIRE);
   if (length > 0) {
     WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length), kRestorePatienceMs);
+    GiveBackFlags();
     if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
     if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
   }
@@ -178,6 +212,21 @@ void InstallSignalHandlers() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+void Writing(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  // An output that is non-blocking already never blocks a write.
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+  g_writing_flags = flags;
+  __atomic_signal_fence(__ATOMIC_RELEASE);
+  g_writing_fd = fd;
+}
+
+void Written() {
+  g_writing_fd = -1;
+  __atomic_signal_fence(__ATOMIC_SEQ_CST);
+  GiveBackFlags();
 }
 
 int WakeFd() { return g_wake_pipe[0]; }

@@ -43,6 +43,13 @@ void InstallSignalHandlers();
 // Readable while a signal waits to be taken.
 int WakeFd();
 
+// Between these, a write to `fd` that blocks while the output takes
+// nothing: a stop or a request to end makes the write return, even one that
+// comes just before the write enters the system (the descriptor is then
+// made non-blocking, until Written gives it its flags back).
+void Writing(int fd);
+void Written();
+
 // The signal that asks the program to end, if one has come, and whether a
 // stop has come: for a writer that a signal interrupted. Taking them is
 // left to TakePendingSignals.

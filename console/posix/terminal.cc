@@ -254,8 +254,22 @@ void Terminal::WriteBack(const std::string& bytes) {
   if (error != 0) Failed(error);
 }
 
+namespace {
+
+// Writing to `fd` until the scope ends, however it ends.
+class WritingScope {
+ public:
+  explicit WritingScope(int fd) { Writing(fd); }
+  ~WritingScope() { Written(); }
+  WritingScope(const WritingScope&) = delete;
+  WritingScope& operator=(const WritingScope&) = delete;
+};
+
+}  // namespace
+
 void Terminal::WriteAll(const std::string& bytes) {
   if (gone_) ThrowWriteFailure();
+  const WritingScope writing(out_fd_);
   // A signal cuts a write short only while the output takes nothing, and
   // every write starts with ESC, which abandons a cut sequence.
   std::size_t done = 0;
@@ -275,6 +289,8 @@ void Terminal::WriteAll(const std::string& bytes) {
     }
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Made non-blocking for a signal that came: it is taken first.
+      if (StopRequested() || TerminationRequested() != 0) continue;
       pollfd entry{out_fd_, POLLOUT, 0};
       const int ready = WaitOnDescriptors(&entry, 1, 1000);
       if (ready < 0 && errno == EINTR) continue;
