@@ -39,6 +39,8 @@ class Keyboard final : public KeySource {
   int WaitDescriptor() const;
   // What a wait saw on WaitDescriptor(): the revents of poll.
   void Saw(short revents);
+  // The terminal's input has been discarded: what a wait saw is gone.
+  void Discarded() { seen_ = Readiness::kUnknown; }
 
   // Where the terminal's replies, taken from the input by the decoder, are
   // reported (see KeyDecoder). Not owned.

@@ -94,7 +94,11 @@ void Terminal::Execute(const Actions& actions) {
     keyboard_->ReadAwayReplies(*actions.await_replies_until);
     Execute(model_.RepliesAwaited(Now()));
   }
-  if (actions.discard_input && saved_settings_) tcflush(tty_fd_, TCIFLUSH);
+  if (actions.discard_input && saved_settings_) {
+    tcflush(tty_fd_, TCIFLUSH);
+    // What a wait saw waiting there is gone: a read would block.
+    if (keyboard_ != nullptr) keyboard_->Discarded();
+  }
   if (actions.give_back_settings && saved_settings_) {
     tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
   }

@@ -402,8 +402,10 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
     stalled = false;
     // The clock has the terminal again (after a continue) and has drawn.
     WaitUntilRaw(session);
-    if (picture_expected && !WaitsForPicture(session, Pictures())) {
-      faults.push_back("no picture before the Esc");
+    if (picture_expected) {
+      if (const auto shown = WaitsForPicture(session, Pictures()); !shown) {
+        faults.push_back(std::string("no picture before the Esc: ") + shown.message());
+      }
     }
   }
 
@@ -569,6 +571,8 @@ const std::vector<Schedule> kFixed = [] {
       {"TypedAfterTheContinue", 7551798087176063670u},
       // Requests written into an output nobody reads, then SIGHUP.
       {"RequestsNobodyRead", 11660228654289598003u},
+      // Keys seen by a wait, discarded by the stop that came with them.
+      {"KeysDiscardedAtAStop", 4634239654722142412u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -108,6 +109,14 @@ TEST(KeyboardTest, APollGoesByWhatTheWaitSaw) {
   ASSERT_TRUE(Pty::Readable(pty.slave()));
   keyboard.Saw(POLLIN);
   EXPECT_EQ(keyboard.PollKey(), "y");
+  // Input a wait saw, then discarded (as at a stop): the poll looks again
+  // instead of reading, which would wait for the next key.
+  pty.Type("z");
+  ASSERT_TRUE(Pty::Readable(pty.slave()));
+  keyboard.Saw(POLLIN);
+  tcflush(pty.slave(), TCIFLUSH);
+  keyboard.Discarded();
+  EXPECT_EQ(keyboard.PollKey(), "");
   keyboard.Saw(POLLHUP);
   EXPECT_THROW(keyboard.PollKey(), TerminalGone);
   EXPECT_TRUE(keyboard.Ended());
