@@ -168,11 +168,15 @@ bool RunModel::MayDrop() const {
   return (phase_ == Phase::kStopped || phase_ == Phase::kEnded) && !writes_closed_ && !dropped_;
 }
 
-Actions RunModel::RepliesAwaited(Millis) {
+Actions RunModel::RepliesAwaited(Millis now) {
   Actions actions;
   // Past their window or not: a reply that has not come by now would come
   // to the shell.
-  if (!requests_.empty() && MayDrop()) actions.drop_unsent_output = true;
+  // Only a wait that ran its course tells of a terminal that is not
+  // reading: one a signal cut short does not.
+  const bool waited_out = awaiting_until_ && now >= *awaiting_until_;
+  awaiting_until_.reset();
+  if (!requests_.empty() && MayDrop() && waited_out) actions.drop_unsent_output = true;
   // An ending waits no longer: what has not come is owed no more.
   if (phase_ == Phase::kEnded) Forget();
   return actions;
@@ -200,6 +204,7 @@ Actions RunModel::GiveBack(Millis now, Millis reply_wait) {
     AppendRestore(actions);
     if (!requests_.empty()) {
       actions.await_replies_until = std::min(requests_.back().deadline, now + reply_wait);
+      awaiting_until_ = actions.await_replies_until;
     }
   }
   // An output that failed has gone: nothing will answer.
@@ -256,6 +261,7 @@ Actions RunModel::End(Millis now) {
       if (!writes_closed_ && (pushed_ || screen_modes_given_)) {
         actions = GiveBack(now, Millis{0});
         actions.await_replies_until.reset();
+        awaiting_until_.reset();
       }
       // Only a continued clock comes to its end: what its terminal holds
       // unread was typed for it, after the continue.

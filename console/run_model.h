@@ -137,7 +137,8 @@ class RunModel final : public ReplyListener {
   // input, a terminating signal, a failed output. Idempotent.
   Actions End(Millis now);
   // The wait of a hand-back for its replies is over: any still unanswered
-  // were not read by the terminal, and what it has not read is dropped.
+  // when it ran its course were not read by the terminal, and what it has
+  // not read is dropped.
   Actions RepliesAwaited(Millis now);
   // The output the terminal had not read has been dropped: the replies it
   // would have asked for will never come, and the restore goes out again.
@@ -207,8 +208,9 @@ class RunModel final : public ReplyListener {
   std::optional<WindowPosition> exit_;
   bool frame_cut_ = false;
   std::vector<Segment> segments_;
-  bool restore_popped_ = false;  // the hand-back's restore carries the pop
-  bool dropped_ = false;         // this hand-back has dropped the unread output
+  bool restore_popped_ = false;           // the hand-back's restore carries the pop
+  bool dropped_ = false;                  // this hand-back has dropped the unread output
+  std::optional<Millis> awaiting_until_;  // the end of the hand-back's wait for replies
   std::string armed_;
 };
 

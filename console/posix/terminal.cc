@@ -108,6 +108,9 @@ void Terminal::Execute(const Actions& actions) {
 void Terminal::Restore() { Execute(model_.End(Now())); }
 
 void Terminal::EndBySignal(int signal) {
+  // Taken: the restore's wait for replies gives up only for a signal that
+  // comes during it.
+  TakePendingSignals();
   Restore();
   throw CloseRequested(signal);
 }
