@@ -163,10 +163,9 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
       }
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
-    if (listener_ != nullptr && parse == Parse::kFlagsReply) {
-      listener_->Heard(Reply::kProtocolFlags, now);
-    } else if (listener_ != nullptr && parse == Parse::kAttributesReply) {
-      listener_->Heard(Reply::kDeviceAttributes, now);
+    if (listener_ != nullptr && (parse == Parse::kFlagsReply || parse == Parse::kAttributesReply)) {
+      listener_->Heard(
+          parse == Parse::kFlagsReply ? Reply::kProtocolFlags : Reply::kDeviceAttributes, now);
     }
     if (parse == Parse::kKey) return key;
   }

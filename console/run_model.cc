@@ -121,13 +121,6 @@ void RunModel::WriteFailed() {
   push_in_write_ = false;
 }
 
-void RunModel::Forget() {
-  while (!requests_.empty()) {
-    if (requests_.front().is_query && !supported_) supported_ = flags_heard_;
-    requests_.pop_front();
-  }
-}
-
 void RunModel::Forgive(Millis now) {
   while (!requests_.empty() && now >= requests_.front().deadline) {
     if (requests_.front().is_query && !supported_) supported_ = flags_heard_;
@@ -170,15 +163,14 @@ bool RunModel::MayDrop() const {
 
 Actions RunModel::RepliesAwaited(Millis now) {
   Actions actions;
-  // Past their window or not: a reply that has not come by now would come
-  // to the shell.
-  // Only a wait that ran its course tells of a terminal that is not
-  // reading: one a signal cut short does not.
+  // A reply that has not come by the end of a wait that ran its course,
+  // past its window or not, would come to the shell: the terminal is not
+  // reading. A wait a signal cut short tells nothing.
   const bool waited_out = awaiting_until_ && now >= *awaiting_until_;
   awaiting_until_.reset();
   if (!requests_.empty() && MayDrop() && waited_out) actions.drop_unsent_output = true;
   // An ending waits no longer: what has not come is owed no more.
-  if (phase_ == Phase::kEnded) Forget();
+  if (phase_ == Phase::kEnded) Forgive(Millis::max());
   return actions;
 }
 
@@ -189,7 +181,7 @@ Actions RunModel::Dropped(Millis) {
   // What was dropped may have held any of the hand-back's restore: it is
   // all written again, the pop too if the restore had it (a pop of an empty
   // stack does no harm; a push left for the shell would).
-  Forget();
+  Forgive(Millis::max());
   segments_.clear();
   screen_modes_given_ = true;
   pushed_ = restore_popped_;

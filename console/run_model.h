@@ -181,9 +181,9 @@ class RunModel final : public ReplyListener {
   std::string RestoreText() const;
   // Arms the restore text in `actions` if it differs from the armed one.
   void Rearm(Actions& actions);
-  // Replies past their window, or all of them, are no longer due.
+  // Replies past their window at `now` (all of them at Millis::max()) are
+  // no longer due.
   void Forgive(Millis now);
-  void Forget();
   bool MayPush() const;
   // What Stop and End share: the terminal handed back.
   Actions GiveBack(Millis now, Millis reply_wait);

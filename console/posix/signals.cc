@@ -36,8 +36,8 @@ termios g_restore_settings{};
 volatile sig_atomic_t g_restore_settings_valid = 0;
 volatile sig_atomic_t g_restore_discard_input = 0;
 
-// The output a write may block on (Writing), its flags before, and whether
-// a signal made it non-blocking.
+// The output a write may block on (Writing), and, once a signal has made it
+// non-blocking, which it was and its flags before.
 volatile sig_atomic_t g_writing_fd = -1;
 int g_writing_flags = 0;
 int g_nonblocking_fd = -1;
@@ -45,11 +45,16 @@ volatile sig_atomic_t g_made_nonblocking = 0;
 
 // A write that has not yet entered the system when a stop or a request to
 // end comes would block for as long as the output takes nothing: made
-// non-blocking, it returns at once.
+// non-blocking, it returns at once. The flags are read here, not at every
+// write: signals are rare, writes are not.
 void UnblockWrite() {
   const int fd = g_writing_fd;
   if (fd < 0 || g_made_nonblocking) return;
-  if (fcntl(fd, F_SETFL, g_writing_flags | O_NONBLOCK) == 0) {
+  const int flags = fcntl(fd, F_GETFL);
+  // An output that is non-blocking already never blocks a write.
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
+  if (fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+    g_writing_flags = flags;
     g_nonblocking_fd = fd;
     g_made_nonblocking = 1;
   }
@@ -214,14 +219,7 @@ void InstallSignalHandlers() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-void Writing(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  // An output that is non-blocking already never blocks a write.
-  if (flags < 0 || (flags & O_NONBLOCK) != 0) return;
-  g_writing_flags = flags;
-  __atomic_signal_fence(__ATOMIC_RELEASE);
-  g_writing_fd = fd;
-}
+void Writing(int fd) { g_writing_fd = fd; }
 
 void Written() {
   g_writing_fd = -1;

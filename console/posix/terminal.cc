@@ -167,13 +167,12 @@ void Terminal::DrawFrame() {
     encoder_.Encode(frame->previous, *frame->next, frame->placement, out_);
   }
   if (out_.empty()) return;
-  Park(frame->exit);
   WriteFrame(frame->exit);
 }
 
-void Terminal::Park(const WindowPosition& exit) { encoder_.Park(exit.row, exit.column, out_); }
-
 void Terminal::WriteFrame(const WindowPosition& exit) {
+  // Between frames the screen is as the exit leaves it.
+  encoder_.Park(exit.row, exit.column, out_);
   Execute(model_.Frame(std::move(out_), exit, Now()));
   out_.clear();
   // After a stop or a signal the picture is drawn in full.

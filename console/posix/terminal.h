@@ -97,10 +97,7 @@ class Terminal final : public Display {
   // it fits, the notice where it does not.
   void DrawFrame();
   // Ends the frame in out_ as the exit leaves the screen, the cursor at
-  // `exit`.
-  void Park(const WindowPosition& exit);
-  // Hands the frame in out_, which leaves the cursor at `exit`, to the
-  // model and writes what it says.
+  // `exit`, hands it to the model and writes what it says.
   void WriteFrame(const WindowPosition& exit);
   // Writes `bytes` whole, unless a stop or a signal cuts it short.
   void WriteAll(const std::string& bytes);
