@@ -180,8 +180,9 @@ Actions RunModel::Dropped(Millis) {
   dropped_ = true;
   // What was dropped may have held any of the hand-back's restore: it is
   // all written again, the pop too if the restore had it (a pop of an empty
-  // stack does no harm; a push left for the shell would).
-  Forgive(Millis::max());
+  // stack does no harm; a push left for the shell would). The requests stay
+  // due for their windows: a system may keep what it has passed on to the
+  // terminal, which then answers them once it reads again, in their order.
   segments_.clear();
   screen_modes_given_ = true;
   pushed_ = restore_popped_;
@@ -255,12 +256,18 @@ Actions RunModel::End(Millis now) {
         actions.await_replies_until.reset();
         awaiting_until_.reset();
       }
+      // Replies still due may come now, from a terminal that read its
+      // requests late: they are waited for briefly, and go with the rest of
+      // what its input holds (with the shell's settings they may not be
+      // readable, but they are discarded all the same).
+      Forgive(now);
+      if (!writes_closed_ && !requests_.empty()) {
+        actions.await_replies_until = std::min(requests_.back().deadline, now + kStopReplyWait);
+        awaiting_until_ = actions.await_replies_until;
+      }
       // Only a continued clock comes to its end: what its terminal holds
       // unread was typed for it, after the continue.
       actions.discard_input = has_settings_;
-      // Replies that come now meet the shell's settings, which echo them
-      // as they arrive: reading them would not help.
-      requests_.clear();
       phase_ = Phase::kEnded;
       return actions;
     }

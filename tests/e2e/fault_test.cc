@@ -573,6 +573,9 @@ const std::vector<Schedule> kFixed = [] {
       {"RequestsNobodyRead", 11660228654289598003u},
       // Keys seen by a wait, discarded by the stop that came with them.
       {"KeysDiscardedAtAStop", 4634239654722142412u},
+      // A request dropped at a stop, answered once the terminal reads
+      // again, before the next request's answer.
+      {"OldAnswerBeforeTheNew", 10499609803133648280u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);

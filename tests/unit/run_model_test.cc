@@ -154,6 +154,25 @@ TEST(RunModelTest, AnEndingWaitsForRepliesOnlyWithinTheirWindow) {
   EXPECT_FALSE(late.model.RepliesDue(late.now + 1s));
 }
 
+TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
+  Driver d;
+  d.StartPushed();
+  // A stop while nobody reads: its wait for the push's request runs out,
+  // and what the terminal had not read is dropped, the request with it.
+  d.drops = true;
+  d.Run(d.model.Stop(d.now));
+  d.Run(d.model.Continue(d.now));
+  d.Run(d.model.Stop(d.now));
+  ASSERT_EQ(d.dropped, 1);
+  d.Run(d.model.Continue(d.now));
+  ASSERT_TRUE(d.model.RepliesDue(d.now));
+  // The terminal reads again and answers the old request, then the new one.
+  d.model.Heard(Reply::kDeviceAttributes, d.now);
+  EXPECT_TRUE(d.model.RepliesDue(d.now)) << "the old reply taken for the new one";
+  d.model.Heard(Reply::kDeviceAttributes, d.now);
+  EXPECT_FALSE(d.model.RepliesDue(d.now));
+}
+
 TEST(RunModelTest, APopThatDidNotReachTheTerminalIsNotFollowedByASecondPush) {
   Driver d;
   d.StartPushed();
