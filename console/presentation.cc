@@ -1,5 +1,7 @@
 #include "console/presentation.h"
 
+#include <utility>
+
 namespace zendrivo::console {
 
 namespace {
@@ -22,6 +24,7 @@ std::optional<Region> Covered(const WindowFit& fit) {
 void Presentation::Present(const Cells& cells) {
   CatchUp();
   latest_ = cells;
+  redraw_ = true;
 }
 
 void Presentation::PlaceWindow(const WindowGeometry& window) {
@@ -35,6 +38,8 @@ void Presentation::Repaint() { showing_ = Showing::kNothing; }
 
 void Presentation::Cut() { showing_ = Showing::kNothing; }
 
+void Presentation::Refresh() { refresh_ = true; }
+
 void Presentation::CatchUp() {
   if (!shown_behind_) return;
   shown_ = *latest_;
@@ -44,18 +49,36 @@ void Presentation::CatchUp() {
 std::optional<Frame> Presentation::NextFrame() {
   if (!latest_) return std::nullopt;
   CatchUp();
+  const bool redraw = std::exchange(redraw_, false);
+  const bool refresh = std::exchange(refresh_, false);
+  const Showing shows = fit_.notice ? Showing::kNotice : Showing::kPicture;
   Frame frame;
+  frame.clear = showing_ != shows;
   if (fit_.notice) {
-    if (showing_ == Showing::kNotice) return std::nullopt;
+    if (!frame.clear) return std::nullopt;
     frame.notice = NoticeLayout(fit_);
   } else {
-    if (showing_ == Showing::kPicture && shown_ == *latest_) return std::nullopt;
-    if (showing_ == Showing::kPicture) frame.previous = &shown_;
+    if (!frame.clear && !redraw && !refresh && shown_ == *latest_) return std::nullopt;
+    if (!frame.clear && !refresh) {
+      basis_ = shown_;
+      if (redraw) {
+        for (const PictureArea& area : kRedrawnAreas) {
+          for (int row = area.top; row <= area.bottom; ++row) {
+            for (int column = area.left; column <= area.right; ++column) {
+              const auto index = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+              // Unlike the cell to show, so that it is written.
+              basis_[index] = (*latest_)[index];
+              basis_[index].character = static_cast<unsigned char>(basis_[index].character ^ 1);
+            }
+          }
+        }
+      }
+      frame.previous = &basis_;
+    }
     frame.next = &*latest_;
     frame.placement = fit_.placement;
     shown_behind_ = true;
   }
-  frame.clear = frame.previous == nullptr;
   if (frame.clear && drawn_ &&
       (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
     Region old = *drawn_;
@@ -71,7 +94,7 @@ std::optional<Frame> Presentation::NextFrame() {
     }
     drawn_window_ = window_;
   }
-  showing_ = fit_.notice ? Showing::kNotice : Showing::kPicture;
+  showing_ = shows;
   frame.exit = ExitPosition(fit_);
   return frame;
 }

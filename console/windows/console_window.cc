@@ -121,6 +121,8 @@ void ConsoleWindow::Present(const Screen& screen) {
   DrawFrame();
 }
 
+void ConsoleWindow::Refresh() { presentation_.Refresh(); }
+
 void ConsoleWindow::DrawFrame() {
   if (gone_) return;
   const std::optional<Frame> frame = presentation_.NextFrame();

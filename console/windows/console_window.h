@@ -57,6 +57,7 @@ class ConsoleWindow final : public Display {
   ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
   void Present(const Screen& screen) override;
+  void Refresh() override;
   // Waits for input, a control event or the timeout. A close, logoff or
   // shutdown restores the console and throws CloseRequested.
   void Wait(std::chrono::nanoseconds timeout) override;

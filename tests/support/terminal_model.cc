@@ -48,6 +48,14 @@ const Look& TerminalModel::At(int row, int column) const { return SlotAt(row, co
 
 bool TerminalModel::Written(int row, int column) const { return SlotAt(row, column).written; }
 
+bool TerminalModel::WrittenSinceMark(int row, int column) const {
+  return SlotAt(row, column).since_mark;
+}
+
+void TerminalModel::Mark() {
+  for (Slot& slot : slots_) slot.since_mark = false;
+}
+
 TerminalModel::Slot& TerminalModel::SlotAt(int row, int column) {
   return slots_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
 }
@@ -82,6 +90,7 @@ void TerminalModel::Feed(std::string_view bytes) {
     slot.look = pen_;
     slot.look.glyph = glyph;
     slot.written = true;
+    slot.since_mark = true;
     if (column_ < columns_) ++column_;
   }
 }
@@ -140,6 +149,19 @@ void TerminalModel::Apply(char final, const std::vector<int>& numbers) {
       }
       column_ += arg(0);
       break;
+    case 'X': {
+      // Erases with the background set, as xterm, VTE, konsole, the Linux
+      // console and libvterm do; what it does to other attributes differs.
+      if (numbers.size() != 1) Fault("ECH with several parameters");
+      if (pen_.blink || pen_.reverse) Fault("ECH with blinking or reverse video set");
+      for (int column = column_; column < column_ + arg(0) && column <= columns_; ++column) {
+        Slot& slot = SlotAt(row_, column);
+        slot.look = Look{U' ', pen_.foreground, pen_.background, false, false};
+        slot.written = true;
+        slot.since_mark = true;
+      }
+      break;
+    }
     case 'm':
       for (std::size_t k = 0; k < numbers.size(); ++k) k = Attribute(numbers, k);
       break;
