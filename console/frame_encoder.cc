@@ -16,6 +16,10 @@ constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";  // U+2588 in UTF-8
 struct Look {
   char character;  // printable ASCII, or 0 for kBlockGlyph
   Pen pen;
+  // A space in colour: its ink (the pen's foreground) is never seen, but
+  // for the cursor, which some terminals paint in the cell's own colours.
+  // Any ink that contrasts with the background will do.
+  bool blank = false;
 
   std::size_t size() const { return character == 0 ? kBlockGlyph.size() : 1; }
   void AppendTo(std::string& out) const {
@@ -35,11 +39,32 @@ Look LookOf(const Cell& cell, const Capabilities& capabilities) {
   if (cell.character == kFullBlock) {
     if (blink && capabilities.utf8) return Look{0, Pen{foreground, background, true, false}};
     if (!colours) return Look{' ', Pen{0, 0, blink, true}};
-    return Look{' ', Pen{foreground, foreground, blink, false}};
+    return Look{' ', Pen{foreground, foreground, blink, false}, true};
   }
   const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
   return Look{printable ? static_cast<char>(cell.character) : '?',
-              Pen{foreground, background, blink, false}};
+              Pen{foreground, background, blink, false}, colours && cell.character == ' '};
+}
+
+// Luma of a PC colour, 0-255 (ITU-R BT.601 weights).
+int Luma(std::uint8_t pc) {
+  const Rgb rgb = kPcColours[pc & 15];
+  return (299 * rgb.red + 587 * rgb.green + 114 * rgb.blue) / 1000;
+}
+
+// Whether a cursor painted in `ink` shows on `background`: a quarter of
+// the luma range apart. White stands out on every background darker than
+// light grey's 170, black on the rest.
+bool Contrasts(std::uint8_t ink, std::uint8_t background) {
+  const int difference = Luma(ink) - Luma(background);
+  return difference >= 64 || difference <= -64;
+}
+
+// Whether `pen` shows `look` as it must look.
+bool Shows(const Pen& pen, const Look& look) {
+  if (!look.blank) return pen == look.pen;
+  return pen.background == look.pen.background && pen.blink == look.pen.blink &&
+         pen.reverse == look.pen.reverse && Contrasts(pen.foreground, pen.background);
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
@@ -101,6 +126,21 @@ void AppendColour(ColourDepth depth, const std::array<int, 16>& palette_entries,
 
 // Length of the decimal form of a small positive number.
 std::size_t DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+// The pen that shows `look`: its own, or for a blank the ink set now
+// (`current`, null when unknown) where it contrasts with the background,
+// else white or black: one ink for blanks of many colours, so that going
+// from one to the next changes only the background.
+Pen PenFor(const Look& look, const Pen* current) {
+  if (!look.blank) return look.pen;
+  Pen pen = look.pen;
+  if (current != nullptr && Contrasts(current->foreground, pen.background)) {
+    pen.foreground = current->foreground;
+  } else {
+    pen.foreground = Contrasts(15, pen.background) ? 15 : 0;
+  }
+  return pen;
+}
 
 }  // namespace
 
@@ -175,29 +215,33 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
                                         kColumns * sizeof(Cell)) == 0) {
       continue;
     }
-    for (int column = 1; column <= kColumns; ++column) {
+    const auto changed = [&](int column) {
       const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
-      if (shown != nullptr && (*shown)[index] == next[index]) continue;
+      return shown == nullptr || (*shown)[index] != next[index];
+    };
+    const auto look_at = [&](int column) {
+      return LookOf(next[row_start + static_cast<std::size_t>(column - 1)], capabilities_);
+    };
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!changed(column)) continue;
       const int window_column = placement.left + column;
-      const Look look = LookOf(next[index], capabilities_);
+      Look look = look_at(column);
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr);
 
       if (row_ == window_row && column_ < window_column && pen_known_) {
         // A short gap of unchanged cells in the current attributes is
         // cheaper to write again than to jump over.
         const int gap = window_column - column_;
         const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
-        const auto gap_look = [&](int k) {
-          return LookOf(next[index - static_cast<std::size_t>(gap - k)], capabilities_);
-        };
         std::size_t rewrite_cost = 0;
         bool rewrite = true;
         for (int k = 0; rewrite && k < gap; ++k) {
-          const Look unchanged = gap_look(k);
+          const Look unchanged = look_at(column - gap + k);
           rewrite_cost += unchanged.size();
-          rewrite = unchanged.pen == pen_ && rewrite_cost < jump_cost;
+          rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
         }
         if (rewrite) {
-          for (int k = 0; k < gap; ++k) gap_look(k).AppendTo(out);
+          for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
         } else {
           out += "\x1b[";
           if (gap > 1) AppendNumber(gap, out);
@@ -207,6 +251,31 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       }
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
+
+      if (look.blank && !look.pen.blink) {
+        // A long run of blanks in one colour is erased rather than written:
+        // ECH erases with the background just set and leaves the cursor
+        // where it stands, for the next write to move on from.
+        int run = 1;
+        const auto erasable = [&](const Look& other) {
+          return other.blank && Shows(look.pen, other);
+        };
+        while (column + run <= kColumns && erasable(look_at(column + run))) ++run;
+        while (run > 1 && !changed(column + run - 1)) --run;
+        // After the erase, a later change in the row needs a move past it.
+        bool more_in_row = false;
+        for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
+          more_in_row = changed(later);
+        }
+        const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
+        if (erase_cost < static_cast<std::size_t>(run)) {
+          out += "\x1b[";
+          AppendNumber(run, out);
+          out.push_back('X');
+          column += run - 1;
+          continue;
+        }
+      }
       look.AppendTo(out);
       // Autowrap is off, so a write into the window's last column leaves
       // the cursor there; other terminals differ, so forget it.

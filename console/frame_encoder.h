@@ -3,7 +3,10 @@
 //
 // Only changed cells are written. The cursor is moved only where the next
 // changed cell is not where the last write left it, by the shortest of a
-// forward move, a rewrite of a short gap and an absolute move. A colour
+// forward move, a rewrite of a short gap and an absolute move. A run of
+// changed blanks of one colour is erased (ECH, which erases in the
+// background set) where that and the move past it are shorter than the
+// spaces. A colour
 // sequence is sent only where the colours differ from the cell written
 // before, and the first one starts from a reset, so the picture never
 // depends on the terminal's default colours. No sequence carries more than
@@ -11,7 +14,12 @@
 // sent as two.
 //
 // Characters: a full block is sent as a space whose background is the
-// block's colour: seamless in every font, and plain ASCII. A blinking block
+// block's colour: seamless in every font, and plain ASCII. The ink of a
+// blank (the foreground of a space, unseen) contrasts with its colour, for
+// the cursor, which some terminals (VTE's, Qt's) paint in the cell's own
+// colours: the ink already set where it does, else white, or black on the
+// brightest colours, so that going from blank to blank changes only the
+// background. A blinking block
 // cannot be a space, since blinking hides only the foreground: in a UTF-8
 // locale it is U+2588 in the block's colour. Any other character outside
 // printable ASCII is shown as '?', so no control byte ever reaches the
