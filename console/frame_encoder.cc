@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace zendrivo::console {
 
@@ -47,17 +48,27 @@ Look LookOf(const Cell& cell, const Capabilities& capabilities) {
 }
 
 // Luma of a PC colour, 0-255 (ITU-R BT.601 weights).
-int Luma(std::uint8_t pc) {
+constexpr int Luma(std::uint8_t pc) {
   const Rgb rgb = kPcColours[pc & 15];
   return (299 * rgb.red + 587 * rgb.green + 114 * rgb.blue) / 1000;
 }
 
-// Whether a cursor painted in `ink` shows on `background`: a quarter of
-// the luma range apart. White stands out on every background darker than
-// light grey's 170, black on the rest.
+// Whether a cursor painted in ink `i` shows on background `b`, at bit
+// i * 16 + b: a quarter of the luma range apart. White stands out on every
+// background darker than light grey's 170, black on the rest.
+constexpr std::array<std::uint16_t, 16> kContrasting = [] {
+  std::array<std::uint16_t, 16> table{};
+  for (std::uint8_t ink = 0; ink < 16; ++ink) {
+    for (std::uint8_t background = 0; background < 16; ++background) {
+      const int difference = Luma(ink) - Luma(background);
+      if (difference >= 64 || difference <= -64) table[ink] |= std::uint16_t(1u << background);
+    }
+  }
+  return table;
+}();
+
 bool Contrasts(std::uint8_t ink, std::uint8_t background) {
-  const int difference = Luma(ink) - Luma(background);
-  return difference >= 64 || difference <= -64;
+  return (kContrasting[ink & 15] >> (background & 15) & 1) != 0;
 }
 
 // Whether `pen` shows `look` as it must look.
@@ -95,6 +106,14 @@ class SgrWriter {
       ++count_;
     }
   }
+  // Parameters made once, `count` of them in `text`.
+  void Add(std::string_view text, std::size_t count) {
+    if (count == 0) return;
+    if (count_ > 0 && count_ + count > kMaxParameters) Finish();
+    out_ += count_ == 0 ? "\x1b[" : ";";
+    out_ += text;
+    count_ += count;
+  }
   void Finish() {
     if (count_ > 0) out_.push_back('m');
     count_ = 0;
@@ -106,22 +125,18 @@ class SgrWriter {
 };
 
 // The parameters that set one colour at the terminal's depth.
-void AppendColour(ColourDepth depth, const std::array<int, 16>& palette_entries, bool foreground,
-                  std::uint8_t pc, SgrWriter& sgr) {
+std::vector<int> ColourParameters(ColourDepth depth, bool foreground, std::uint8_t pc) {
   switch (depth) {
-    case ColourDepth::kNone: return;
-    case ColourDepth::kAnsi16:
-      sgr.Add({(foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc)});
-      return;
+    case ColourDepth::kNone: return {};
+    case ColourDepth::kAnsi16: return {(foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc)};
     case ColourDepth::kPalette256:
-      sgr.Add({foreground ? 38 : 48, 5, palette_entries[pc & 15]});
-      return;
+      return {foreground ? 38 : 48, 5, NearestPaletteEntry(kPcColours[pc & 15])};
     case ColourDepth::kTrueColour: {
       const Rgb rgb = kPcColours[pc & 15];
-      sgr.Add({foreground ? 38 : 48, 2, rgb.red, rgb.green, rgb.blue});
-      return;
+      return {foreground ? 38 : 48, 2, rgb.red, rgb.green, rgb.blue};
     }
   }
+  return {};
 }
 
 // Length of the decimal form of a small positive number.
@@ -145,8 +160,14 @@ Pen PenFor(const Look& look, const Pen* current) {
 }  // namespace
 
 FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {
-  for (std::size_t pc = 0; pc < kPcColours.size(); ++pc) {
-    palette_entries_[pc] = NearestPaletteEntry(kPcColours[pc]);
+  for (std::uint8_t pc = 0; pc < 16; ++pc) {
+    for (const bool foreground : {true, false}) {
+      SgrParameters& parameters = (foreground ? foreground_ : background_)[pc];
+      for (const int value : ColourParameters(capabilities.colours, foreground, pc)) {
+        if (parameters.count++ > 0) parameters.text.push_back(';');
+        AppendNumber(value, parameters.text);
+      }
+    }
   }
 }
 
@@ -189,10 +210,10 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   const bool from_scratch = reset || pen_reset_;
   if (reset) sgr.Add({0});
   if (from_scratch || pen.foreground != pen_.foreground) {
-    AppendColour(capabilities_.colours, palette_entries_, true, pen.foreground, sgr);
+    sgr.Add(foreground_[pen.foreground & 15].text, foreground_[pen.foreground & 15].count);
   }
   if (from_scratch || pen.background != pen_.background) {
-    AppendColour(capabilities_.colours, palette_entries_, false, pen.background, sgr);
+    sgr.Add(background_[pen.background & 15].text, background_[pen.background & 15].count);
   }
   if (from_scratch ? pen.blink : pen.blink != pen_.blink) sgr.Add({pen.blink ? 5 : 25});
   if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse) sgr.Add({pen.reverse ? 7 : 27});
@@ -252,34 +273,46 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
 
-      if (look.blank && !look.pen.blink) {
-        // A long run of blanks in one colour is erased rather than written:
+      int run = 1;
+      if (look.blank) {
+        // A run of blanks in one pen is written at once, or, where the
+        // erase and the move past it are shorter than the spaces, erased:
         // ECH erases with the background just set and leaves the cursor
         // where it stands, for the next write to move on from.
-        int run = 1;
         const auto erasable = [&](const Look& other) {
           return other.blank && Shows(look.pen, other);
         };
-        while (column + run <= kColumns && erasable(look_at(column + run))) ++run;
+        // A cell like the one before it looks like it.
+        const auto same_as_before = [&](int at) {
+          return next[row_start + static_cast<std::size_t>(at - 1)] ==
+                 next[row_start + static_cast<std::size_t>(at - 2)];
+        };
+        while (column + run <= kColumns &&
+               (same_as_before(column + run) || erasable(look_at(column + run)))) {
+          ++run;
+        }
         while (run > 1 && !changed(column + run - 1)) --run;
-        // After the erase, a later change in the row needs a move past it.
         bool more_in_row = false;
         for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
           more_in_row = changed(later);
         }
         const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
-        if (erase_cost < static_cast<std::size_t>(run)) {
+        if (!look.pen.blink && erase_cost < static_cast<std::size_t>(run)) {
           out += "\x1b[";
           AppendNumber(run, out);
           out.push_back('X');
           column += run - 1;
           continue;
         }
+        out.append(static_cast<std::size_t>(run), ' ');
+      } else {
+        look.AppendTo(out);
       }
-      look.AppendTo(out);
+      column += run - 1;
+      const int last = window_column + run - 1;
       // Autowrap is off, so a write into the window's last column leaves
       // the cursor there; other terminals differ, so forget it.
-      column_ = window_column < placement.columns ? window_column + 1 : 0;
+      column_ = last < placement.columns ? last + 1 : 0;
       if (column_ == 0) row_ = 0;
     }
   }

@@ -71,9 +71,17 @@ class FrameEncoder {
  private:
   void SetPen(const Pen& pen, std::string& out);
 
+  // The parameters of an SGR sequence, made once.
+  struct SgrParameters {
+    std::string text;
+    std::size_t count = 0;
+  };
+
   Capabilities capabilities_;
-  std::array<int, 16> palette_entries_{};  // of the PC colours, for the 256-colour palette
-  int row_ = 0;                            // 0: unknown
+  // What sets each PC colour at the terminal's depth.
+  std::array<SgrParameters, 16> foreground_;
+  std::array<SgrParameters, 16> background_;
+  int row_ = 0;  // 0: unknown
   int column_ = 0;
   Pen pen_;
   bool pen_known_ = false;
