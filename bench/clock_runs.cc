@@ -27,12 +27,17 @@ constexpr double kRedrawGap = 0.1;
 // that the Esc timeout does not meet one.
 constexpr double kEscClearance = 0.08;
 
-// What the program wrote on each redraw: all fourteen digit rows and the
-// date line.
+// What the program writes on each redraw: all fourteen digit rows and the
+// date line; at a new minute the whole picture.
 const std::vector<RowSpan> kRedrawSpans = [] {
   std::vector<RowSpan> spans;
   for (int row = 6; row <= 19; ++row) spans.push_back(RowSpan{row, 4, 78});
   spans.push_back(RowSpan{22, 32, 48});
+  return spans;
+}();
+const std::vector<RowSpan> kPictureSpans = [] {
+  std::vector<RowSpan> spans;
+  for (int row = 1; row <= kWindowRows; ++row) spans.push_back(RowSpan{row, 1, kWindowColumns});
   return spans;
 }();
 
@@ -222,8 +227,12 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
       const e2e::ScreenState& before = replayed.screens[k - 1];
       const e2e::ScreenState& after = replayed.screens[end - 1];
       redraw.least_bytes = LeastRedrawBytes(before, after);
-      redraw.full_bytes = FullRedrawBytes(before, after, kRedrawSpans);
-      redraw.lateness_ms = (chunks[k].realtime - HalfSecondMarkBefore(chunks[k].realtime)) * 1e3;
+      const double mark = HalfSecondMarkBefore(chunks[k].realtime);
+      // The time shown, rounded from the mark: a new minute at hh:mm:00.
+      redraw.new_minute = static_cast<long long>(std::llround(mark + 0.5)) % 60 == 0;
+      redraw.rewrite_bytes =
+          RewriteBytes(before, after, redraw.new_minute ? kPictureSpans : kRedrawSpans);
+      redraw.lateness_ms = (chunks[k].realtime - mark) * 1e3;
       run.redraws.push_back(redraw);
       bytes_in_stretch += redraw.bytes;
     }

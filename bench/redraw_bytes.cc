@@ -74,16 +74,34 @@ class Writer {
   }
 
   void Write(const e2e::Cell& cell) {
-    bytes_ += StyleChangeBytes(pen_, cell.style);
-    pen_ = cell.style;
+    SetStyle(cell);
     bytes_ += cell.text.size();
     // With autowrap off the cursor stays in the last column.
     column_ = std::min(column_ + 1, columns_);
   }
 
+  // Erases `count` cells like `blank` from the cursor on; moves past them
+  // when more follows on the row.
+  void Erase(const e2e::Cell& blank, int count, bool more) {
+    SetStyle(blank);
+    bytes_ += EraseBytes(count, more);
+    if (more) column_ = std::min(column_ + count, columns_);
+  }
+
+  static std::size_t EraseBytes(int count, bool more) {
+    return 3 + DigitCount(count) + (more ? ForwardMoveBytes(count) : 0);
+  }
+
   std::size_t bytes() const { return bytes_; }
 
  private:
+  void SetStyle(const e2e::Cell& cell) {
+    e2e::Style style = cell.style;
+    if (cell.text == " ") style.foreground = pen_.foreground;
+    bytes_ += StyleChangeBytes(pen_, style);
+    pen_ = style;
+  }
+
   int columns_;
   int row_;
   int column_;
@@ -93,6 +111,14 @@ class Writer {
 
 bool SameCell(const e2e::Cell& a, const e2e::Cell& b) {
   return a.text == b.text && a.style == b.style;
+}
+
+// A space an erase can make: no attribute but its background.
+bool Erasable(const e2e::Cell& cell) {
+  e2e::Style plain;
+  plain.foreground = cell.style.foreground;
+  plain.background = cell.style.background;
+  return cell.text == " " && cell.style == plain;
 }
 
 }  // namespace
@@ -130,13 +156,27 @@ std::size_t LeastRedrawBytes(const e2e::ScreenState& before, const e2e::ScreenSt
   return writer.bytes();
 }
 
-std::size_t FullRedrawBytes(const e2e::ScreenState& before, const e2e::ScreenState& after,
-                            const std::vector<RowSpan>& spans) {
+std::size_t RewriteBytes(const e2e::ScreenState& before, const e2e::ScreenState& after,
+                         const std::vector<RowSpan>& spans) {
   Writer writer(before);
   for (const RowSpan& span : spans) {
     writer.MoveTo(span.row, span.first);
-    for (int column = span.first; column <= span.last; ++column) {
-      writer.Write(after.at(span.row, column));
+    for (int column = span.first; column <= span.last;) {
+      const e2e::Cell& cell = after.at(span.row, column);
+      int run = 1;
+      if (Erasable(cell)) {
+        while (column + run <= span.last && Erasable(after.at(span.row, column + run)) &&
+               after.at(span.row, column + run).style.background == cell.style.background) {
+          ++run;
+        }
+      }
+      const bool more = column + run <= span.last;
+      if (Writer::EraseBytes(run, more) < static_cast<std::size_t>(run)) {
+        writer.Erase(cell, run, more);
+      } else {
+        for (int k = 0; k < run; ++k) writer.Write(after.at(span.row, column + k));
+      }
+      column += run;
     }
   }
   return writer.bytes();
