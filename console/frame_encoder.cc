@@ -72,10 +72,13 @@ bool Contrasts(std::uint8_t ink, std::uint8_t background) {
 }
 
 // Whether `pen` shows `look` as it must look.
+// A blank may be shown in reverse video too: its colour the pen's
+// foreground, its ink the pen's background.
 bool Shows(const Pen& pen, const Look& look) {
   if (!look.blank) return pen == look.pen;
-  return pen.background == look.pen.background && pen.blink == look.pen.blink &&
-         pen.reverse == look.pen.reverse && Contrasts(pen.foreground, pen.background);
+  const std::uint8_t colour = pen.reverse ? pen.foreground : pen.background;
+  const std::uint8_t ink = pen.reverse ? pen.background : pen.foreground;
+  return colour == look.pen.background && pen.blink == look.pen.blink && Contrasts(ink, colour);
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
@@ -142,17 +145,31 @@ std::vector<int> ColourParameters(ColourDepth depth, bool foreground, std::uint8
 // Length of the decimal form of a small positive number.
 std::size_t DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
-// The pen that shows `look`: its own, or for a blank the ink set now
-// (`current`, null when unknown) where it contrasts with the background,
-// else white or black: one ink for blanks of many colours, so that going
-// from one to the next changes only the background.
-Pen PenFor(const Look& look, const Pen* current) {
+// The pen that shows `look`: its own; for a blank the pen set now
+// (`current`, null when unknown) where it shows it, or the same in or out
+// of reverse video. Else an ink that contrasts with the background: the
+// colour shown before where the next blank (`next_colour`, -1 for none)
+// is of that colour again, so that the two then take turns by SGR 7 and
+// 27 alone (the ground between glyphs and their blocks); else the ink set
+// now, the colour before, white or black, the first that contrasts.
+Pen PenFor(const Look& look, const Pen* current, int next_colour) {
   if (!look.blank) return look.pen;
   Pen pen = look.pen;
-  if (current != nullptr && Contrasts(current->foreground, pen.background)) {
-    pen.foreground = current->foreground;
-  } else {
-    pen.foreground = Contrasts(15, pen.background) ? 15 : 0;
+  pen.foreground = Contrasts(15, pen.background) ? 15 : 0;
+  if (current == nullptr) return pen;
+  if (Shows(*current, look)) return *current;
+  Pen turned = *current;
+  turned.reverse = !turned.reverse;
+  if (Shows(turned, look)) return turned;
+  const std::uint8_t colour = current->reverse ? current->foreground : current->background;
+  const std::uint8_t ink = current->reverse ? current->background : current->foreground;
+  const bool colour_fits = Contrasts(colour, pen.background);
+  if (colour_fits && colour == next_colour) {
+    pen.foreground = colour;
+  } else if (Contrasts(ink, pen.background)) {
+    pen.foreground = ink;
+  } else if (colour_fits) {
+    pen.foreground = colour;
   }
   return pen;
 }
@@ -247,7 +264,28 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       if (!changed(column)) continue;
       const int window_column = placement.left + column;
       Look look = look_at(column);
-      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr);
+      // A run of blanks of one colour is written in one pen. The colour of
+      // the blank after it helps choose the pen's ink.
+      int run = 1;
+      int next_colour = -1;
+      if (look.blank) {
+        const auto alike = [&](int at) {
+          // A cell like the one before it looks like it.
+          if (next[row_start + static_cast<std::size_t>(at - 1)] ==
+              next[row_start + static_cast<std::size_t>(at - 2)]) {
+            return true;
+          }
+          const Look other = look_at(at);
+          return other.blank && other.pen.background == look.pen.background &&
+                 other.pen.blink == look.pen.blink;
+        };
+        while (column + run <= kColumns && alike(column + run)) ++run;
+        if (column + run <= kColumns) {
+          const Look after = look_at(column + run);
+          if (after.blank) next_colour = after.pen.background;
+        }
+      }
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
 
       if (row_ == window_row && column_ < window_column && pen_known_) {
         // A short gap of unchanged cells in the current attributes is
@@ -273,31 +311,19 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
 
-      int run = 1;
       if (look.blank) {
-        // A run of blanks in one pen is written at once, or, where the
-        // erase and the move past it are shorter than the spaces, erased:
-        // ECH erases with the background just set and leaves the cursor
-        // where it stands, for the next write to move on from.
-        const auto erasable = [&](const Look& other) {
-          return other.blank && Shows(look.pen, other);
-        };
-        // A cell like the one before it looks like it.
-        const auto same_as_before = [&](int at) {
-          return next[row_start + static_cast<std::size_t>(at - 1)] ==
-                 next[row_start + static_cast<std::size_t>(at - 2)];
-        };
-        while (column + run <= kColumns &&
-               (same_as_before(column + run) || erasable(look_at(column + run)))) {
-          ++run;
-        }
+        // The run is written at once, or, where the erase and the move past
+        // it are shorter than the spaces, erased: ECH erases with the
+        // background just set and leaves the cursor where it stands, for
+        // the next write to move on from.
         while (run > 1 && !changed(column + run - 1)) --run;
         bool more_in_row = false;
         for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
           more_in_row = changed(later);
         }
         const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
-        if (!look.pen.blink && erase_cost < static_cast<std::size_t>(run)) {
+        // Terminals differ in what an erase does in reverse video.
+        if (!look.pen.blink && !look.pen.reverse && erase_cost < static_cast<std::size_t>(run)) {
           out += "\x1b[";
           AppendNumber(run, out);
           out.push_back('X');

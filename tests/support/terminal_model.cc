@@ -1,6 +1,7 @@
 #include "terminal_model.h"
 
 #include <array>
+#include <utility>
 
 namespace zendrivo::testing {
 
@@ -210,6 +211,15 @@ std::size_t TerminalModel::Attribute(const std::vector<int>& numbers, std::size_
   return k;
 }
 
+Look ShownLook(const TerminalModel& terminal, int row, int column) {
+  Look look = terminal.At(row, column);
+  if (terminal.capabilities().colours != console::ColourDepth::kNone && look.reverse) {
+    std::swap(look.foreground, look.background);
+    look.reverse = false;
+  }
+  return look;
+}
+
 Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities) {
   const int foreground = cell.attribute & 0x0f;
   const int background = (cell.attribute >> 4) & 0x07;
@@ -259,7 +269,7 @@ std::string Differences(const TerminalModel& terminal, const console::Cells& cel
       const console::Cell& cell = cells[static_cast<std::size_t>(
           (picture_row - 1) * console::kColumns + picture_column - 1)];
       const Look expected = ExpectedLook(cell, terminal.capabilities());
-      Look shown = terminal.At(row, column);
+      Look shown = ShownLook(terminal, row, column);
       if (expected.glyph == U' ') shown.foreground = expected.foreground;
       if (terminal.Written(row, column) && shown == expected) continue;
       if (++wrong <= 5) {

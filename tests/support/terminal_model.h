@@ -88,6 +88,10 @@ class TerminalModel {
 // The ANSI colour 0-15 of the same name as the PC colour 0-15.
 int AnsiColourOf(int pc);
 
+// How the cell at `row`, `column` looks: with colours, a cell in reverse
+// video is its two colours swapped.
+Look ShownLook(const TerminalModel& terminal, int row, int column);
+
 // How a cell must look on a terminal with `capabilities` when the encoder
 // has sent it right: a character in its colours, blinking with bit 7 of the
 // attribute, '?' for one outside printable ASCII; a full block a space on

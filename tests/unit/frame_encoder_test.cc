@@ -308,7 +308,8 @@ TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
     if (capabilities.colours != ColourDepth::kNone) {
       EXPECT_NE(change.find("\x1b[80X"), std::string::npos) << "the row of blocks erased";
       EXPECT_NE(change.find("\x1b[40X\x1b[40C"), std::string::npos) << "the run, then a move";
-      EXPECT_LT(change.size(), 120u);
+      // The 141 cells alone would take more.
+      EXPECT_LT(change.size(), 141u) << ::testing::PrintToString(change);
     }
   }
 }
@@ -342,7 +343,7 @@ TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
       int dim = 0;
       for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
-          const testing::Look& look = terminal.At(row, column);
+          const testing::Look look = testing::ShownLook(terminal, row, column);
           if (look.glyph != U' ') continue;
           const int contrast = luma(rgb_of(look.foreground, capabilities.colours)) -
                                luma(rgb_of(look.background, capabilities.colours));
