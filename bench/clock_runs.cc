@@ -91,10 +91,14 @@ class Recording {
 // compared with each other, not named, as they depend on the colour depth.
 bool IsCompletePicture(const e2e::ScreenState& screen) {
   if (screen.rows != kWindowRows || screen.columns != kWindowColumns) return false;
-  const int frame = screen.at(1, 1).style.background;
-  const int ground = screen.at(2, 2).style.background;
-  if (frame == ground || screen.at(2, 80).style.background != frame ||
-      screen.at(25, 80).style.background != frame) {
+  // The colour a cell shows as its ground, in or out of reverse video.
+  const auto paint = [&](int row, int column) {
+    const e2e::Style& style = screen.at(row, column).style;
+    return style.reverse ? style.foreground : style.background;
+  };
+  const int frame = paint(1, 1);
+  const int ground = paint(2, 2);
+  if (frame == ground || paint(2, 80) != frame || paint(25, 80) != frame) {
     return false;
   }
   if (screen.RowText(1).find("Zendrivo") == std::string::npos) return false;
@@ -103,7 +107,7 @@ bool IsCompletePicture(const e2e::ScreenState& screen) {
   if (date.rfind("Datum: ", 0) != 0 || date[9] != '.' || date[12] != '.') return false;
   for (int row = 6; row <= 19; ++row) {
     for (int column = 4; column <= 78; ++column) {
-      if (screen.at(row, column).style.background != ground) return true;  // a digit's block
+      if (paint(row, column) != ground) return true;  // a digit's block
     }
   }
   return false;

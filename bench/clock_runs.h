@@ -26,7 +26,7 @@ struct Redraw {
   std::size_t least_bytes = 0;    // a careful writer's of the changed cells alone
   std::size_t rewrite_bytes = 0;  // a careful writer's of what the clock rewrites
   bool new_minute = false;        // the whole picture rewritten, not only the time
-  double lateness_ms = 0;       // arrival after the half-second mark before it
+  double lateness_ms = 0;         // arrival after the half-second mark before it
 };
 
 // An idle stretch of a clock left running with no key pressed.

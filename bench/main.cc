@@ -192,14 +192,13 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs, const Floor& floor) {
                            Format("%.0f", Median(least)) + " (medians of " + of_redraws + ", " +
                            std::to_string(new_minutes) + " of them at a new minute)",
                        kRedrawBytesTarget, worst_ratio <= 1.1});
-    rows.push_back(Row{kMinuteBytes,
-                       Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
-                           "; careful writer of the same rows " +
-                           Format("%.0f", Median(rewrite_per_minute)) +
-                           "; of the changed cells alone " +
-                           Format("%.0f", Median(least_per_minute)) + " (median of " + of_runs +
-                           ")",
-                       "", std::nullopt});
+    rows.push_back(
+        Row{kMinuteBytes,
+            Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
+                "; careful writer of the same rows " + Format("%.0f", Median(rewrite_per_minute)) +
+                "; of the changed cells alone " + Format("%.0f", Median(least_per_minute)) +
+                " (median of " + of_runs + ")",
+            "", std::nullopt});
     const double late_median = Median(lateness);
     const double late_p99 = Percentile(lateness, 0.99);
     rows.push_back(Row{kLateness,

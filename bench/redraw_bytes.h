@@ -12,9 +12,11 @@
 //
 // The careful writer of given rows rewrites every cell of them, changed or
 // not: one absolute move per row, then each cell as above, except that a
-// space's foreground, which cannot be seen, is whatever is set, and a run
-// of spaces in one colour is erased (ECH) and moved past where that is
-// shorter than the spaces.
+// space's foreground, which cannot be seen, is whatever is set, so that a
+// space may be shown by turning the pen into or out of reverse video
+// where that is shorter than setting its colour; and a run of spaces in
+// one colour is erased (ECH) and moved past where that is shorter than the
+// spaces.
 #pragma once
 
 #include <cstddef>
