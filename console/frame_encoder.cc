@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -101,14 +100,6 @@ class SgrWriter {
  public:
   explicit SgrWriter(std::string& out) : out_(out) {}
 
-  void Add(std::initializer_list<int> attribute) {
-    if (count_ > 0 && count_ + attribute.size() > kMaxParameters) Finish();
-    for (const int value : attribute) {
-      out_ += count_ == 0 ? "\x1b[" : ";";
-      AppendNumber(value, out_);
-      ++count_;
-    }
-  }
   // Parameters made once, `count` of them in `text`.
   void Add(std::string_view text, std::size_t count) {
     if (count == 0) return;
@@ -225,15 +216,16 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   const bool reset =
       !pen_reset_ && (!pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off));
   const bool from_scratch = reset || pen_reset_;
-  if (reset) sgr.Add({0});
+  if (reset) sgr.Add("0", 1);
   if (from_scratch || pen.foreground != pen_.foreground) {
     sgr.Add(foreground_[pen.foreground & 15].text, foreground_[pen.foreground & 15].count);
   }
   if (from_scratch || pen.background != pen_.background) {
     sgr.Add(background_[pen.background & 15].text, background_[pen.background & 15].count);
   }
-  if (from_scratch ? pen.blink : pen.blink != pen_.blink) sgr.Add({pen.blink ? 5 : 25});
-  if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse) sgr.Add({pen.reverse ? 7 : 27});
+  if (from_scratch ? pen.blink : pen.blink != pen_.blink) sgr.Add(pen.blink ? "5" : "25", 1);
+  if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse)
+    sgr.Add(pen.reverse ? "7" : "27", 1);
   sgr.Finish();
   pen_ = pen;
   pen_known_ = true;
@@ -242,6 +234,8 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
 
 void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement& placement,
                           std::string& out) {
+  // A frame of the clock is a few kilobytes: grown once, not by doubling.
+  out.reserve(out.size() + 4096);
   for (int row = 1; row <= kRows; ++row) {
     const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
     if (window_row == 0) continue;
