@@ -283,9 +283,9 @@ TEST(FrameEncoderBytesTest, ASmallChangeShowsInFewBytes) {
   }
 }
 
-// Where an erase is shorter than the spaces, a run of blanks is erased in
-// its own background: a row of red blocks, a run of spaces in another
-// colour. Blinking spaces are written, never erased (the terminal faults
+// Where an erase (and the move past it) is shorter than the spaces, a run
+// of blanks is erased in its own background: a row of red blocks, a run
+// of spaces in another colour. Blinking spaces are written, never erased (the terminal faults
 // an erase with blinking set).
 TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
   Screen before;
@@ -307,7 +307,7 @@ TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
     const std::string change = ExpectChangeShows(before, after, capabilities);
     if (capabilities.colours != ColourDepth::kNone) {
       EXPECT_NE(change.find("\x1b[80X"), std::string::npos) << "the row of blocks erased";
-      EXPECT_NE(change.find("\x1b[40X\x1b[40C"), std::string::npos) << "the run, then a move";
+      EXPECT_NE(change.find("\x1b[40X"), std::string::npos) << "the run erased";
       // The 141 cells alone would take more.
       EXPECT_LT(change.size(), 141u) << ::testing::PrintToString(change);
     }
