@@ -147,10 +147,10 @@ class ConsoleModel {
   bool writes_closed_ = false;
   ConsoleSettings owed_;
   std::optional<ConsoleSettings> armed_;
-  bool seen_ = false;             // a view has placed the window
-  WindowGeometry anchor_;         // the window the picture is drawn in
-  bool drawn_ = false;            // the clock has drawn in anchor_
-  std::optional<BufferPosition> exit_;  // where the cursor belongs
+  bool seen_ = false;                     // a view has placed the window
+  WindowGeometry anchor_;                 // the window the picture is drawn in
+  bool drawn_ = false;                    // the clock has drawn in anchor_
+  std::optional<BufferPosition> exit_;    // where the cursor belongs
   std::optional<BufferPosition> cursor_;  // where it is, as far as known
   int buffer_rows_ = kRows;
   int buffer_columns_ = kColumns;

@@ -69,16 +69,16 @@ std::string Describe(const ConsoleActions& actions) {
   if (actions.arm) text += " arm";
   if (actions.blank) {
     text += " blank " + std::to_string(actions.blank->top) + "," +
-            std::to_string(actions.blank->left) + " " + std::to_string(actions.blank->rows) +
-            "x" + std::to_string(actions.blank->columns);
+            std::to_string(actions.blank->left) + " " + std::to_string(actions.blank->rows) + "x" +
+            std::to_string(actions.blank->columns);
   }
   if (actions.place) {
     text += " place " + std::to_string(actions.place->rows) + "x" +
             std::to_string(actions.place->columns);
   }
   if (actions.park) {
-    text += " park " + std::to_string(actions.park->row) + "," +
-            std::to_string(actions.park->column);
+    text +=
+        " park " + std::to_string(actions.park->row) + "," + std::to_string(actions.park->column);
   }
   if (actions.set.input_mode) text += " input " + std::to_string(*actions.set.input_mode);
   if (actions.set.output_mode) text += " output " + std::to_string(*actions.set.output_mode);
@@ -91,10 +91,9 @@ std::string Describe(const ConsoleActions& actions) {
 ConsoleActions Running() {
   ConsoleActions actions;
   actions.arm = Found();
-  actions.set = ConsoleSettings{(kCookedInput & ~(kProcessedInput | kLineInput | kEchoInput |
-                                                  kMouseInput)) |
-                                    kWindowInput,
-                                0x0001, CursorLook{50, false}, PcPalette()};
+  actions.set = ConsoleSettings{
+      (kCookedInput & ~(kProcessedInput | kLineInput | kEchoInput | kMouseInput)) | kWindowInput,
+      0x0001, CursorLook{50, false}, PcPalette()};
   return actions;
 }
 
@@ -131,9 +130,7 @@ TEST(ConsoleModelTest, EachEventGivesItsActions) {
     std::vector<Event> events;
     ConsoleActions last;  // what the last event answers
   } cases[] = {
-      {"start: keys as events, no wrap, the cursor hidden, the PC's palette",
-       {kStart},
-       Running()},
+      {"start: keys as events, no wrap, the cursor hidden, the PC's palette", {kStart}, Running()},
       {"without colours the palette is left alone", {kStartWithoutColours}, without_colours},
       {"the first look places the window", {kStart, Seen(40, 0, 25, 80)}, Placed(25, 80)},
       {"a frame parks the cursor under the date line, in the buffer",
@@ -170,8 +167,7 @@ TEST(ConsoleModelTest, EachEventGivesItsActions) {
         Event{Event::kView, ConsoleView{WindowGeometry{0, 0, 25, 80}, 25, 80, {}}, {}}},
        Placed(25, 80, WindowGeometry{40, 0, 25, 80})},
       {"after a resize the cursor follows the picture",
-       {kStart, Seen(40, 0, 31, 100), DrawnWith(26, 11), Seen(50, 0, 22, 80),
-        DrawnWith(20, 1)},
+       {kStart, Seen(40, 0, 31, 100), DrawnWith(26, 11), Seen(50, 0, 22, 80), DrawnWith(20, 1)},
        Parked(69, 0)},
       {"the end: the cursor under the picture, everything given back",
        {kStart, Seen(40, 0, 25, 80), DrawnWith(23, 1), kEnd},
@@ -182,8 +178,8 @@ TEST(ConsoleModelTest, EachEventGivesItsActions) {
       {"the end before a frame leaves the cursor where it is",
        {kStart, Seen(40, 0, 25, 80), kEnd},
        GivenBack(std::nullopt)},
-      {"the end after a resize not yet drawn", {kStart, Seen(0, 0, 25, 80), DrawnWith(23, 1),
-        Seen(0, 0, 30, 80), kEnd},
+      {"the end after a resize not yet drawn",
+       {kStart, Seen(0, 0, 25, 80), DrawnWith(23, 1), Seen(0, 0, 30, 80), kEnd},
        GivenBack(std::nullopt)},
       {"the end gives back only what was taken",
        {kStartWithoutColours, Seen(0, 0, 25, 80), DrawnWith(23, 1), kEnd},
