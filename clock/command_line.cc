@@ -19,6 +19,16 @@ constexpr std::string_view kUsage =
     "\n"
     "Exit status:\n"
     "  0  Esc was pressed, or the redirected standard input came to its end\n"
+#ifdef _WIN32
+    // The console has no TERM, no locale's character set and the system's
+    // time zone: NO_COLOR is all the Windows build reads.
+    "  1  the console went away, or a console call was refused\n"
+    "  2  the command line was wrong\n"
+    "\n"
+    "Environment:\n"
+    "  NO_COLOR                 set and not empty: no colours\n"
+    "The local time zone is the system's own setting: TZ is not read.\n";
+#else
     "  1  the terminal cannot place the cursor (TERM=dumb) or went away,\n"
     "     standard output could not be written, or a console call was refused\n"
     "  2  the command line was wrong\n"
@@ -28,6 +38,7 @@ constexpr std::string_view kUsage =
     "  NO_COLOR                 set and not empty: no colours\n"
     "  LC_ALL, LC_CTYPE, LANG   the locale's character set\n"
     "  TZ                       the local time zone\n";
+#endif
 
 // The argument as it can safely be shown on a terminal: a control byte
 // could start an escape sequence there, so it is written as \xNN.

@@ -73,10 +73,20 @@ TEST(CommandLineTest, EachArgumentDecides) {
 TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   const std::string help = ParseCommandLine({"--help"}).text;
   ASSERT_TRUE(help.ends_with("\n"));
-  for (const char* word : {"Esc", "--help", "--version", "Exit status", "NO_COLOR", "TERM",
-                           "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+  for (const char* word : {"Esc", "--help", "--version", "Exit status", "NO_COLOR"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
+  // Each build names what it reads, and nothing it does not.
+#ifdef _WIN32
+  EXPECT_NE(help.find("TZ is not read"), std::string::npos);
+  for (const char* word : {"TERM", "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG"}) {
+    EXPECT_EQ(help.find(word), std::string::npos) << word;
+  }
+#else
+  for (const char* word : {"TERM", "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+#endif
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 79u) << "fits an 80-column terminal: "
