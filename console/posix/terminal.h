@@ -86,9 +86,18 @@ class Terminal final : public Display {
   void Abandon();
 
  private:
-  // Carries out the model's actions; the writes of a hand-back are
-  // patient only so long (kRestorePatienceMs).
-  void Execute(const Actions& actions);
+  // What a write took, and what cut it short.
+  struct Written {
+    std::size_t count = 0;
+    int error = 0;          // the errno of a write that failed
+    int ending_signal = 0;  // a terminating signal
+  };
+
+  // Carries out the model's actions in a loop: each step's outcome is
+  // reported to the model, and what it answers is carried out next, until
+  // it asks for nothing more. Then ends by the signal that cut a write
+  // short, or throws what a frame's failed write showed.
+  void Carry(Actions actions);
   // Restores, then throws CloseRequested: the program ends by `signal`.
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
@@ -100,11 +109,9 @@ class Terminal final : public Display {
   // `exit`, hands it to the model and writes what it says.
   void WriteFrame(const WindowPosition& exit);
   // Writes `bytes` whole, unless a stop or a signal cuts it short.
-  void WriteAll(const std::string& bytes);
-  // Writes `bytes` as far as the output takes them soon.
-  void WriteBack(const std::string& bytes);
-  // A write failed with `error`: no more writes.
-  void Failed(int error);
+  Written WriteAll(const std::string& bytes);
+  // Writes `bytes` as far as the output takes them until `until`.
+  Written WriteBack(const std::string& bytes, Millis until);
   // Throws what the first failed write showed.
   [[noreturn]] void ThrowWriteFailure() const;
   // Whether the keyboard protocol's query may go out: input and output are
@@ -115,7 +122,6 @@ class Terminal final : public Display {
   bool out_is_terminal_;
   int tty_fd_;  // the terminal whose settings the clock changes, or -1
   std::optional<termios> saved_settings_;
-  bool gone_ = false;           // no more writes: one failed, or the terminal is gone
   std::optional<int> failure_;  // the errno of a failed write to a non-terminal
   Keyboard* keyboard_ = nullptr;
   RunModel model_;
