@@ -203,6 +203,7 @@ Actions RunModel::WriteRestore() {
 
 Actions RunModel::AfterRestore(Millis now) {
   HandBack& hand_back = *hand_back_;
+  // Read before the settings go back: a reply read then would be echoed.
   if (hand_back.read_away || requests_.empty()) return FinishHandBack();
   hand_back.step = HandBack::Step::kReadAway;
   hand_back.read_away = true;

@@ -93,7 +93,7 @@ void Terminal::Carry(Actions actions) {
     } else if (!actions.write.empty()) {
       const Written written = actions.write_until ? WriteBack(actions.write, *actions.write_until)
                                                   : WriteAll(actions.write);
-      ending_signal = written.ending_signal;
+      if (written.ending_signal != 0) ending_signal = written.ending_signal;
       if (written.error != 0) {
         // A terminal that refuses a write has gone away; any other output
         // has failed, for a reason worth telling. A hand-back's failure is

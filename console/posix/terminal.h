@@ -21,8 +21,9 @@
 // replies to the model, and the pop on every way out, exactly as often as
 // a push reached the terminal. A reply still due when the terminal is
 // handed back is waited for until its window closes (a second after its
-// request at most), and read away, so that none is left for the shell;
-// what was typed and not read is discarded on every way out.
+// request at most) or the hand-back's budget runs out, and read away, so
+// that none is left for the shell; what was typed and not read is
+// discarded on every way out.
 //
 // A write that fails is never followed by another: on a terminal, which
 // has then gone away, Present throws TerminalGone; on any other output,
