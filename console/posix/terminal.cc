@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
@@ -74,7 +75,11 @@ bool Terminal::MayQueryProtocol() const {
 }
 
 void Terminal::Carry(Actions actions) {
-  int ending_signal = 0;
+  // A terminating signal that cut a frame's write short: once the model
+  // has heard what the write took, the terminal is handed back in the same
+  // loop, and the program ends by the signal.
+  int cut_by_signal = 0;
+  int ends_by_signal = 0;
   bool frame_failed = false;
   for (;;) {
     if (actions.take_settings) {
@@ -93,7 +98,7 @@ void Terminal::Carry(Actions actions) {
     } else if (!actions.write.empty()) {
       const Written written = actions.write_until ? WriteBack(actions.write, *actions.write_until)
                                                   : WriteAll(actions.write);
-      if (written.ending_signal != 0) ending_signal = written.ending_signal;
+      if (written.ending_signal != 0) cut_by_signal = written.ending_signal;
       if (written.error != 0) {
         // A terminal that refuses a write has gone away; any other output
         // has failed, for a reason worth telling. A hand-back's failure is
@@ -117,10 +122,17 @@ void Terminal::Carry(Actions actions) {
     }
     if (actions.give_back_settings) tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
     if (actions.disarm) SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
+    if (!next && cut_by_signal != 0) {
+      // Taken: the restore's read of the replies gives up only for a
+      // signal that comes during it.
+      TakePendingSignals();
+      ends_by_signal = std::exchange(cut_by_signal, 0);
+      next = model_.End(Now());
+    }
     if (!next) break;
     actions = std::move(*next);
   }
-  if (ending_signal != 0) EndBySignal(ending_signal);
+  if (ends_by_signal != 0) throw CloseRequested(ends_by_signal);
   if (frame_failed) ThrowWriteFailure();
 }
 

@@ -96,8 +96,9 @@ class Terminal final : public Display {
 
   // Carries out the model's actions in a loop: each step's outcome is
   // reported to the model, and what it answers is carried out next, until
-  // it asks for nothing more. Then ends by the signal that cut a write
-  // short, or throws what a frame's failed write showed.
+  // it asks for nothing more. A terminating signal that cut a write short
+  // ends the run in the same loop, then throws CloseRequested; a frame's
+  // failed write throws what it showed.
   void Carry(Actions actions);
   // Restores, then throws CloseRequested: the program ends by `signal`.
   [[noreturn]] void EndBySignal(int signal);
