@@ -59,7 +59,8 @@ struct HandBackBudget {
   Millis within;
   Millis rewrite;
 };
-// A stop: the shell is waiting.
+// A stop, and an ending that finds the terminal handed back by one (a
+// terminating signal before the continue is taken): the shell is waiting.
 inline constexpr HandBackBudget kStopBudget{Millis{150}, Millis{50}};
 // An ending: the program ends well within a second of being asked to.
 inline constexpr HandBackBudget kEndBudget{Millis{1000}, Millis{250}};
