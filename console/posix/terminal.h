@@ -21,8 +21,9 @@
 // replies to the model, and the pop on every way out, exactly as often as
 // a push reached the terminal. A reply still due when the terminal is
 // handed back is waited for until its window closes (a second after its
-// request at most), and read away, so that none is left for the shell;
-// what was typed and not read is discarded on every way out.
+// request at most) or the hand-back's budget runs out, and read away, so
+// that none is left for the shell; what was typed and not read is
+// discarded on every way out.
 //
 // A write that fails is never followed by another: on a terminal, which
 // has then gone away, Present throws TerminalGone; on any other output,
@@ -86,9 +87,19 @@ class Terminal final : public Display {
   void Abandon();
 
  private:
-  // Carries out the model's actions; the writes of a hand-back are
-  // patient only so long (kRestorePatienceMs).
-  void Execute(const Actions& actions);
+  // What a write took, and what cut it short.
+  struct Written {
+    std::size_t count = 0;
+    int error = 0;          // the errno of a write that failed
+    int ending_signal = 0;  // a terminating signal
+  };
+
+  // Carries out the model's actions in a loop: each step's outcome is
+  // reported to the model, and what it answers is carried out next, until
+  // it asks for nothing more. A terminating signal that cut a write short
+  // ends the run in the same loop, then throws CloseRequested; a frame's
+  // failed write throws what it showed.
+  void Carry(Actions actions);
   // Restores, then throws CloseRequested: the program ends by `signal`.
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
@@ -100,11 +111,9 @@ class Terminal final : public Display {
   // `exit`, hands it to the model and writes what it says.
   void WriteFrame(const WindowPosition& exit);
   // Writes `bytes` whole, unless a stop or a signal cuts it short.
-  void WriteAll(const std::string& bytes);
-  // Writes `bytes` as far as the output takes them soon.
-  void WriteBack(const std::string& bytes);
-  // A write failed with `error`: no more writes.
-  void Failed(int error);
+  Written WriteAll(const std::string& bytes);
+  // Writes `bytes` as far as the output takes them until `until`.
+  Written WriteBack(const std::string& bytes, Millis until);
   // Throws what the first failed write showed.
   [[noreturn]] void ThrowWriteFailure() const;
   // Whether the keyboard protocol's query may go out: input and output are
@@ -115,7 +124,6 @@ class Terminal final : public Display {
   bool out_is_terminal_;
   int tty_fd_;  // the terminal whose settings the clock changes, or -1
   std::optional<termios> saved_settings_;
-  bool gone_ = false;           // no more writes: one failed, or the terminal is gone
   std::optional<int> failure_;  // the errno of a failed write to a non-terminal
   Keyboard* keyboard_ = nullptr;
   RunModel model_;
