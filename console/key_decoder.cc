@@ -132,7 +132,8 @@ std::string ProtocolKey(long code, long modifiers) {
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, Millis now) {
-  for (const char c : bytes) bytes_.push_back(Byte{static_cast<unsigned char>(c), now});
+  const bool reply_due = RepliesDueAt(now);
+  for (const char c : bytes) bytes_.push_back(Byte{static_cast<unsigned char>(c), now, reply_due});
 }
 
 std::optional<std::string> KeyDecoder::Next(Millis now) {
@@ -158,7 +159,7 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
         // ESC ESC and no reply behind them: the second is decided alone.
         // While a reply is due the second may be the reply's, and the first
         // then stood alone.
-        parse = RepliesDueAt(bytes_[1].arrival) ? Parse::kKey : Parse::kDropped;
+        parse = CameWhileReplyDue(1) ? Parse::kKey : Parse::kDropped;
         key.assign(1, static_cast<char>(kEsc));
         length = 1;
       } else if (bytes_.front().value == kEsc && bytes_.size() == 2 &&
@@ -189,7 +190,9 @@ std::optional<Millis> KeyDecoder::Deadline() const {
   // Under the protocol an escape sequence is only ever ended by its bytes.
   if (EscapeCodesOnly() && bytes_.front().value == kEsc) return std::nullopt;
   const Millis timeout = bytes_.back().arrival + kEscTimeout;
-  if (MayBeginReply() && RepliesDueAt(timeout)) return EndOfReplies(timeout);
+  if (MayBeginReply() && CameWhileReplyDue(0) && RepliesDueAt(timeout)) {
+    return EndOfReplies(timeout);
+  }
   return timeout;
 }
 
@@ -234,7 +237,7 @@ KeyDecoder::Parse KeyDecoder::ParseFront(std::string& key, std::size_t& length) 
 KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length) const {
   if (bytes_.size() < 2) return Parse::kIncomplete;
   if (!EscapeCodesOnly() && !FollowsClosely(1) &&
-      !(MayBeginReply() && RepliesDueAt(bytes_[1].arrival))) {
+      !(MayBeginReply() && CameWhileReplyDue(0) && CameWhileReplyDue(1))) {
     // The ESC stood alone long enough before the next byte came, and that
     // byte cannot go on a reply still due.
     key.assign(1, static_cast<char>(kEsc));

@@ -49,13 +49,14 @@ class ReplyListener {
   virtual bool KeysUnderProtocol() const = 0;
   // Whether a reply is still due at `now`. Between two events it holds up
   // to an instant and not after it: the decoder asks about times to come,
-  // to find when its wait for a reply ends.
+  // to find when its wait for a reply ends, and about the arrival of a byte
+  // it holds (which counts as due only if it was due when fed, too).
   virtual bool RepliesDue(Millis now) const = 0;
 };
 
 class KeyDecoder {
  public:
-  // Bytes that arrived at `now`.
+  // Bytes that arrived at `now`, noting whether a reply was due then.
   void Feed(std::string_view bytes, Millis now);
   // The next complete key, deciding a pending ESC by `now`; nullopt when no
   // key is complete yet.
@@ -76,6 +77,7 @@ class KeyDecoder {
   struct Byte {
     unsigned char value;
     Millis arrival;
+    bool reply_due;  // whether a reply was due when it came
   };
   enum class Parse { kKey, kDropped, kIncomplete, kFlagsReply, kAttributesReply };
 
@@ -91,6 +93,11 @@ class KeyDecoder {
   // still be a reply's beginning: ESC, ESC [, ESC [ ? ....
   bool MayBeginReply() const;
   bool RepliesDueAt(Millis at) const { return listener_ != nullptr && listener_->RepliesDue(at); }
+  // Whether byte `index` came while a reply was due that has not been heard
+  // since.
+  bool CameWhileReplyDue(std::size_t index) const {
+    return bytes_[index].reply_due && RepliesDueAt(bytes_[index].arrival);
+  }
   // The first instant after `from`, at which replies are due, at which none
   // is (kLongestReplyWait after `from` at the latest).
   Millis EndOfReplies(Millis from) const;

@@ -228,15 +228,16 @@ struct Decoding {
   std::vector<Decided> keys;
   std::vector<int> replies_at;  // when the device attributes were heard
 };
-Decoding DecodeWhileDue(const std::vector<Arrival>& arrivals, int due_until_ms) {
+// The device attributes are requested at `request_ms`, and due for a second.
+Decoding DecodeWhileDue(const std::vector<Arrival>& arrivals, int request_ms) {
   RecordingListener listener;
-  listener.due_until = Millis(due_until_ms);
   KeyDecoder decoder;
   decoder.ReportRepliesTo(&listener);
   Decoding decoding;
   std::size_t next = 0;
   int now = 0;
   for (int wake = 0; wake < 100; ++wake) {
+    if (now == request_ms) listener.due_until = Millis(request_ms + 1000);
     while (next < arrivals.size() && arrivals[next].at_ms == now) {
       decoder.Feed(arrivals[next++].bytes, Millis(now));
     }
@@ -249,6 +250,7 @@ Decoding DecodeWhileDue(const std::vector<Arrival>& arrivals, int due_until_ms) 
     if (deadline && (wakes_at < 0 || deadline->count() < wakes_at)) {
       wakes_at = static_cast<int>(deadline->count());
     }
+    if (request_ms > now && (wakes_at < 0 || request_ms < wakes_at)) wakes_at = request_ms;
     if (wakes_at < 0) break;
     now = wakes_at;
   }
@@ -259,15 +261,17 @@ Decoding DecodeWhileDue(const std::vector<Arrival>& arrivals, int due_until_ms) 
   return decoding;
 }
 
-// The device attributes are due until 1000 ms; the reply's ESC may come far
-// ahead of the rest. An ESC is Esc once the byte after it cannot go on a
-// reply, or once no reply is due.
+// The device attributes are due from 0 until 1000 ms (unless the case asks
+// for them later); the reply's ESC may come far ahead of the rest. An ESC
+// is Esc once the byte after it cannot go on a reply, or once no reply is
+// due.
 TEST(KeyDecoderTest, WhileAReplyIsDueALoneEscWaitsForIt) {
   struct Case {
     const char* what;
     std::vector<Arrival> input;
     std::vector<Decided> keys;
     std::vector<int> replies_at;
+    int request_ms = 0;
   };
   const Case cases[] = {
       {"the reply's ESC 100 ms ahead", {{"\x1b", 0}, {"[?62;22c", 100}}, {}, {100}},
@@ -298,9 +302,12 @@ TEST(KeyDecoderTest, WhileAReplyIsDueALoneEscWaitsForIt) {
        {{"\x1b", 1500}, {"[?6c", 1700}},
        {{"\x1b", 1550}, {"[", 1700}, {"?", 1700}, {"6", 1700}, {"c", 1700}},
        {}},
+      // What came before the request is no part of its reply.
+      {"Esc before the request", {{"\x1b", 0}}, {{"\x1b", 50}}, {}, 30},
+      {"ESC ESC before the request", {{"\x1b\x1b", 0}}, {{"\x1b", 50}}, {}, 30},
   };
   for (const Case& c : cases) {
-    const Decoding decoding = DecodeWhileDue(c.input, 1000);
+    const Decoding decoding = DecodeWhileDue(c.input, c.request_ms);
     EXPECT_EQ(decoding.keys, c.keys) << c.what;
     EXPECT_EQ(decoding.replies_at, c.replies_at) << c.what;
   }
