@@ -9,11 +9,13 @@
 // lone ESC may be the reply's first byte come ahead of the rest over a slow
 // or bursty link: it waits until no reply is due any more (and the
 // beginnings of a reply, ESC [ and ESC [ ? ..., wait as long), unless the
-// byte after it decides sooner. ESC [ ? is a reply, however late its
-// tail; anything else after a gap (another ESC, a key) makes the ESC Esc. CSI and SS3 sequences of the cursor, editing and
-// function keys become their scan codes; ESC followed by another character
-// is that character with Alt. Sequences the decoder does not know are
-// consumed whole and dropped, so no byte of a sequence ever surfaces as Esc.
+// byte after it decides sooner. ESC [ ? is a reply, however late its tail;
+// anything else after a gap (another ESC, a key) makes the ESC Esc.
+//
+// CSI and SS3 sequences of the cursor, editing and function keys become
+// their scan codes; ESC followed by another character is that character
+// with Alt. Sequences the decoder does not know are consumed whole and
+// dropped, so no byte of a sequence ever surfaces as Esc.
 //
 // Times are milliseconds on any monotonic scale; the decoder never reads a
 // clock itself.
@@ -98,8 +100,8 @@ class KeyDecoder {
   bool CameWhileReplyDue(std::size_t index) const {
     return bytes_[index].reply_due && RepliesDueAt(bytes_[index].arrival);
   }
-  // The first instant after `from`, at which replies are due, at which none
-  // is (kLongestReplyWait after `from` at the latest).
+  // With a reply due at `from`: the first instant after it at which none
+  // is, kLongestReplyWait after it at the latest.
   Millis EndOfReplies(Millis from) const;
   bool EscapeCodesOnly() const { return listener_ != nullptr && listener_->KeysUnderProtocol(); }
 

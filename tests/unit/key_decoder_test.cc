@@ -256,7 +256,8 @@ Decoding DecodeWhileDue(const std::vector<Arrival>& arrivals, int request_ms) {
   }
   EXPECT_EQ(decoder.Buffered(), 0u);
   for (const auto& [reply, at] : listener.heard) {
-    if (reply == Reply::kDeviceAttributes) decoding.replies_at.push_back(static_cast<int>(at.count()));
+    if (reply == Reply::kDeviceAttributes)
+      decoding.replies_at.push_back(static_cast<int>(at.count()));
   }
   return decoding;
 }
