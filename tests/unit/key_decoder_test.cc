@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/run_model.h"
+
 namespace zendrivo::console {
 namespace {
 
@@ -311,6 +313,35 @@ TEST(KeyDecoderTest, WhileAReplyIsDueALoneEscWaitsForIt) {
     const Decoding decoding = DecodeWhileDue(c.input, c.request_ms);
     EXPECT_EQ(decoding.keys, c.keys) << c.what;
     EXPECT_EQ(decoding.replies_at, c.replies_at) << c.what;
+  }
+}
+
+// The run model as the listener: its request is due for kReplyWindow, and
+// the decoder finds that window's end to the millisecond.
+static_assert(kReplyWindow < kLongestReplyWait, "a pending ESC would stop waiting too soon");
+TEST(KeyDecoderTest, WithTheRunModelALoneEscWaitsUntilTheReplyWindowCloses) {
+  for (const bool answered : {false, true}) {
+    RunModel model;
+    model.Start(false);
+    model.MayQuery();
+    const Millis sent{1000};
+    const Actions query = model.Frame("frame", WindowPosition{}, sent);
+    model.Wrote(query.write.size(), sent);
+    ASSERT_TRUE(model.RepliesDue(sent));
+    KeyDecoder decoder;
+    decoder.ReportRepliesTo(&model);
+    decoder.Feed("\x1b", sent + Millis(10));
+    EXPECT_EQ(decoder.Deadline(), sent + kReplyWindow) << answered;
+    if (answered) {
+      // The reply's ESC came ahead of the rest: both are the reply.
+      decoder.Feed("[?62;22c", sent + Millis(500));
+      EXPECT_EQ(decoder.Next(sent + Millis(500)), std::nullopt);
+      EXPECT_FALSE(model.RepliesDue(sent + Millis(500)));
+      EXPECT_EQ(decoder.Buffered(), 0u);
+    } else {
+      EXPECT_EQ(decoder.Next(sent + kReplyWindow - Millis(1)), std::nullopt);
+      EXPECT_EQ(decoder.Next(sent + kReplyWindow), "\x1b");
+    }
   }
 }
 
