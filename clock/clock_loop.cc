@@ -34,7 +34,7 @@ void RunClock(console::Screen& screen, console::ClockServices& clock, console::K
       continue;
     }
 
-    auto timeout = clock.UntilTimeStringChanges(shown);
+    auto timeout = clock.UntilTimeStringChanges();
     if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
       timeout = std::min(timeout, *key_bound);
     }
