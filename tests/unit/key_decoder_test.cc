@@ -323,9 +323,9 @@ TEST(KeyDecoderTest, WithTheRunModelALoneEscWaitsUntilTheReplyWindowCloses) {
   for (const bool answered : {false, true}) {
     RunModel model;
     model.Start(false);
-    model.MayQuery();
+    model.RepliesComeBack();
     const Millis sent{1000};
-    const Actions query = model.Frame("frame", WindowPosition{}, sent);
+    const Actions query = model.FrameReady("frame", WindowPosition{});
     model.Wrote(query.write.size(), sent);
     ASSERT_TRUE(model.RepliesDue(sent));
     KeyDecoder decoder;
