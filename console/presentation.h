@@ -6,8 +6,12 @@
 // buffer, which the user may scroll. Whatever is drawn is drawn relative to
 // the window's top-left corner, in its rows and columns from 1.
 //
+// - The window shows the form console/picture_form.h chooses for its size:
+//   the picture, or, for a display that draws them, the other forms.
 // - The notice, in a window too small for the picture, is drawn once, on a
 //   cleared window, until the window changes.
+// - Another form is drawn like the picture: in full on a cleared window,
+//   then only its cells that changed.
 // - The picture's first frame clears the window and writes every cell;
 //   after that only the cells that changed are written.
 // - A change of the window's size or position, a frame cut short and a
@@ -19,8 +23,12 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/form_cells.h"
+#include "console/picture_form.h"
 #include "console/screen.h"
 #include "console/window_fit.h"
 
@@ -59,14 +67,22 @@ struct Frame {
   const Cells* previous = nullptr;
   const Cells* next = nullptr;
   Placement placement;
+  // Or another form: `form` written, only the cells that differ from
+  // `form_previous`, or all of them when that is null.
+  const FormCells* form_previous = nullptr;
+  const FormCells* form = nullptr;
   // Where the cursor rests afterwards, as at the end.
   WindowPosition exit;
 };
 
 class Presentation {
  public:
-  // The cells to show.
-  void Present(const Cells& cells);
+  // The cells to show, and the time they show ("hh:mm:ss"), which a window
+  // too small for the digits shows as text.
+  void Present(const Cells& cells, std::string_view time = {});
+  // Which forms the display draws, and how; the picture and the notice
+  // alone until this is called. A change draws everything again.
+  void SetFormOptions(const FormOptions& options);
   // Where the window now stands; a change draws everything again.
   void PlaceWindow(const WindowGeometry& window);
   // Everything is drawn again, as after someone else has drawn on the
@@ -84,18 +100,27 @@ class Presentation {
   // the notice; nothing while nothing whole is shown.
   std::optional<WindowPosition> Exit() const;
   const WindowFit& fit() const { return fit_; }
+  const PictureForm& form() const { return form_; }
+  const FormOptions& form_options() const { return options_; }
 
  private:
-  enum class Showing { kNothing, kNotice, kPicture };
+  enum class Showing { kNothing, kNotice, kPicture, kForm };
+  // The cells of the current form other than the picture.
+  FormCells FormNow() const;
   // Brings shown_ up to the frame last taken.
   void CatchUp();
 
   WindowGeometry window_;
   WindowFit fit_ = FitWindow(kRows, kColumns);
+  FormOptions options_;
+  PictureForm form_;
   std::optional<Cells> latest_;
+  std::string time_;  // what latest_ shows
   Showing showing_ = Showing::kNothing;
   Cells shown_{};              // the picture's cells while showing_ is kPicture
   bool shown_behind_ = false;  // shown_ is still to become latest_
+  FormCells form_shown_;       // another form's cells while showing_ is kForm
+  FormCells form_before_;      // what they replaced
   // What the last frame covered, on the surface (relative to its corner),
   // until a frame at another place blanks it.
   std::optional<Region> drawn_;

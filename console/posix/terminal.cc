@@ -9,6 +9,7 @@
 #include <climits>
 #include <string_view>
 
+#include "console/frame_bytes.h"
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_modes.h"
@@ -16,8 +17,6 @@
 namespace zendrivo::console {
 
 namespace {
-
-constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 
 // poll's timeout in whole milliseconds, rounded up: a wait never ends
 // before the instant asked for by the kernel's own count.
@@ -40,6 +39,7 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
       encoder_(capabilities) {
   termios settings{};
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
+  presentation_.SetFormOptions(FormOptions{true, capabilities.utf8, false});
   UpdateWindowSize();
   try {
     Execute(model_.Start(saved_settings_.has_value()));
@@ -138,8 +138,16 @@ void Terminal::UpdateWindowSize() {
 
 void Terminal::Present(const Screen& screen) {
   if (gone_) ThrowWriteFailure();
-  presentation_.Present(screen.cells());
+  presentation_.Present(screen.cells(), time_text_);
   DrawFrame();
+}
+
+void Terminal::SetTimeText(std::string_view time) { time_text_ = time; }
+
+void Terminal::FillWindow() {
+  FormOptions options = presentation_.form_options();
+  options.fill = true;
+  presentation_.SetFormOptions(options);
 }
 
 void Terminal::Repaint() {
@@ -154,18 +162,7 @@ void Terminal::DrawFrame() {
   const std::optional<Frame> frame = presentation_.NextFrame();
   if (!frame) return;
   out_.clear();
-  if (frame->clear) {
-    out_ += kClearWindow;
-    encoder_.Forget();
-  }
-  for (const NoticeLine& line : frame->notice) {
-    encoder_.MoveTo(line.start.row, line.start.column, out_);
-    out_ += line.text;
-    encoder_.Forget();
-  }
-  if (frame->next != nullptr) {
-    encoder_.Encode(frame->previous, *frame->next, frame->placement, out_);
-  }
+  AppendFrameBytes(*frame, presentation_.fit().window_columns, encoder_, out_);
   if (out_.empty()) return;
   WriteFrame(frame->exit);
 }

@@ -7,9 +7,10 @@
 // it, whichever way the program ends. No alternate screen is used: the last
 // picture stays when the program has ended.
 //
-// The 80 x 25 picture is placed in the window as console/window_fit.h
-// says: centred, fitted into 20 to 24 rows, or replaced by a notice in a
-// window too small for it, until it grows. When standard output is not
+// The window shows the form console/picture_form.h chooses for its size:
+// the 80 x 25 picture placed as console/window_fit.h says (centred, or
+// fitted into 20 to 24 rows), the digits at half size or the time as text
+// in a smaller window, the digits scaled to a large one with --fill. When standard output is not
 // a terminal, the picture and its changes are written as control sequences,
 // a recording that replays in any terminal, and no mode is set on it.
 //
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/capabilities.h"
 #include "console/display.h"
@@ -65,6 +67,8 @@ class Terminal final : public Display {
   void WatchKeyboard(Keyboard& keyboard);
 
   void Present(const Screen& screen) override;
+  void SetTimeText(std::string_view time) override;
+  void FillWindow() override;
   // Waits for input, a signal or the timeout. A terminating signal restores
   // the terminal and throws CloseRequested with that signal (Present does
   // too, when one cuts its write short); a stop hands the
@@ -121,6 +125,7 @@ class Terminal final : public Display {
   RunModel model_;
 
   Presentation presentation_;
+  std::string time_text_;  // what the next Present's cells show
   FrameEncoder encoder_;
   std::string out_;
 };
