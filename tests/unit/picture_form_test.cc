@@ -1,0 +1,62 @@
+#include "console/picture_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zendrivo::console {
+namespace {
+
+TEST(PictureFormTest, EachWindowSizeHasItsForm) {
+  using enum FormKind;
+  constexpr FormOptions kUtf8{true, true, false};
+  constexpr FormOptions kAscii{true, false, false};
+  constexpr FormOptions kFill{true, true, true};
+  constexpr FormOptions kPictureOnly{false, true, true};
+  const struct {
+    int rows;
+    int columns;
+    FormOptions options;
+    PictureForm form;
+  } cases[] = {
+      {25, 80, kUtf8, {kPicture}},
+      {67, 240, kUtf8, {kPicture}},
+      {20, 80, kUtf8, {kPicture}},
+      // Too small for the picture: half size from 38 x 8 in UTF-8.
+      {19, 80, kUtf8, {kHalfSize}},
+      {25, 79, kUtf8, {kHalfSize}},
+      {8, 38, kUtf8, {kHalfSize}},
+      {7, 200, kUtf8, {kText}},
+      {40, 37, kUtf8, {kText}},
+      // The time as text in any other locale, from 8 columns.
+      {19, 80, kAscii, {kText}},
+      {1, 8, kAscii, {kText}},
+      {25, 7, kUtf8, {kNothing}},
+      // --fill: twice the size from 156 x 37, thrice from 231 x 53.
+      {36, 240, kFill, {kPicture}},
+      {67, 155, kFill, {kPicture}},
+      {37, 156, kFill, {kScaled, 2}},
+      {50, 160, kFill, {kScaled, 2}},
+      {67, 240, kFill, {kScaled, 3}},
+      {52, 240, kFill, {kScaled, 2}},
+      {53, 231, kFill, {kScaled, 3}},
+      {300, 1000, kFill, {kScaled, 13}},
+      {19, 80, kFill, {kHalfSize}},
+      // --fill in any locale: only full blocks and ASCII.
+      {67, 240, FormOptions{true, false, true}, {kScaled, 3}},
+      // A display that draws the picture and the notice alone.
+      {25, 80, kPictureOnly, {kPicture}},
+      {67, 240, kPictureOnly, {kPicture}},
+      {19, 80, kPictureOnly, {kNotice}},
+      {1, 1, kPictureOnly, {kNotice}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    const PictureForm form = ChooseForm(c.rows, c.columns, c.options);
+    EXPECT_EQ(form.kind, c.form.kind);
+    EXPECT_EQ(form.scale, c.form.scale);
+  }
+}
+
+}  // namespace
+}  // namespace zendrivo::console
