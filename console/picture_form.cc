@@ -11,7 +11,8 @@ int ScaledColumns(int scale) { return 2 + 4 + kDigitAreaColumns * scale; }
 PictureForm ChooseForm(int rows, int columns, const FormOptions& options) {
   const bool picture_fits = rows >= kFewestRows && columns >= kColumns;
   if (!options.forms) return {picture_fits ? FormKind::kPicture : FormKind::kNotice};
-  if (options.fill && rows >= ScaledRows(2) && columns >= ScaledColumns(2)) {
+  if (options.fill && rows >= ScaledRows(2) && columns >= ScaledColumns(2) &&
+      static_cast<long long>(rows) * columns <= kMostScaledCells) {
     int scale = 2;
     while (rows >= ScaledRows(scale + 1) && columns >= ScaledColumns(scale + 1)) ++scale;
     return {FormKind::kScaled, scale};

@@ -3,7 +3,9 @@
 //
 // - With --fill, in a window where the digits fit at twice their size or
 //   more: the digits scaled to the largest whole factor that fits, with
-//   the frame along the window's edge (kScaled).
+//   the frame along the window's edge (kScaled). A window of more than
+//   kMostScaledCells cells, which no screen shows, keeps the picture: its
+//   form would cost memory and time out of all measure.
 // - At least 80 x 20: the 80 x 25 picture, centred, or fitted into 20 to
 //   24 rows as console/window_fit.h says (kPicture).
 // - Smaller, where the locale is UTF-8 and the window has at least 38
@@ -38,6 +40,8 @@ struct PictureForm {
 inline constexpr int kHalfSizeRows = 7;
 inline constexpr int kHalfSizeColumns = 38;
 inline constexpr int kHalfSizeFewestRows = kHalfSizeRows + 1;
+// The most cells of a window filled with --fill: 2048 x 512.
+inline constexpr long long kMostScaledCells = 2048LL * 512LL;
 // The fewest columns of the time as text, "hh:mm:ss".
 inline constexpr int kTextFewestColumns = 8;
 

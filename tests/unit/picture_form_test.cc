@@ -41,6 +41,8 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
       {52, 240, kFill, {kScaled, 2}},
       {53, 231, kFill, {kScaled, 3}},
       {300, 1000, kFill, {kScaled, 13}},
+      {512, 2048, kFill, {kScaled, 27}},
+      {65535, 65535, kFill, {kPicture}},
       {19, 80, kFill, {kHalfSize}},
       // --fill in any locale: only full blocks and ASCII.
       {67, 240, FormOptions{true, false, true}, {kScaled, 3}},
