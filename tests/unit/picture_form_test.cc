@@ -4,6 +4,12 @@
 
 #include <string>
 
+#include "clock_picture.h"
+#include "console/half_size.h"
+#include "console/scaled_picture.h"
+#include "console/text_time.h"
+#include "picture.h"
+
 namespace zendrivo::console {
 namespace {
 
@@ -57,6 +63,43 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
     const PictureForm form = ChooseForm(c.rows, c.columns, c.options);
     EXPECT_EQ(form.kind, c.form.kind);
     EXPECT_EQ(form.scale, c.form.scale);
+  }
+}
+
+// Whatever the window's size, the form chosen lies inside it, and so does
+// the cursor's place at the end.
+TEST(PictureFormTest, EveryFormFitsItsWindow) {
+  const Cells cells = testing::ScreenOf(testing::ClockPicture("24:00:00", "31.12.2024")).cells();
+  const int sizes_rows[] = {1, 2, 3, 7, 8, 9, 10, 11, 12, 19, 36, 37, 52, 53, 67};
+  const int sizes_columns[] = {1, 7, 8, 9, 10, 16, 17, 18, 37, 38, 39, 40, 79, 155, 156, 231, 240};
+  for (const int rows : sizes_rows) {
+    for (const int columns : sizes_columns) {
+      for (const FormOptions options :
+           {FormOptions{true, true, true}, FormOptions{true, false, false}}) {
+        SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
+                     (options.utf8 ? " UTF-8" : ""));
+        const PictureForm form = ChooseForm(rows, columns, options);
+        FormCells cells_shown;
+        switch (form.kind) {
+          case FormKind::kScaled:
+            cells_shown = ScaledPicture(cells, rows, columns, form.scale);
+            break;
+          case FormKind::kHalfSize: cells_shown = HalfSize(cells, rows, columns); break;
+          case FormKind::kText: cells_shown = TextTime(cells, "24:00:00", rows, columns); break;
+          default: continue;
+        }
+        EXPECT_GE(cells_shown.top, 0);
+        EXPECT_GE(cells_shown.left, 0);
+        EXPECT_LE(cells_shown.top + cells_shown.rows, rows);
+        EXPECT_LE(cells_shown.left + cells_shown.columns, columns);
+        EXPECT_EQ(cells_shown.cells.size(),
+                  static_cast<std::size_t>(cells_shown.rows * cells_shown.columns));
+        EXPECT_GE(cells_shown.exit.row, 1);
+        EXPECT_LE(cells_shown.exit.row, rows);
+        EXPECT_GE(cells_shown.exit.column, 1);
+        EXPECT_LE(cells_shown.exit.column, columns);
+      }
+    }
   }
 }
 
