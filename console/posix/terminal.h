@@ -79,7 +79,7 @@ class Terminal final : public Display {
 
   // Restores the terminal as it was before, the cursor at the exit
   // position: under the picture, at the start of its row 23, or under the
-  // notice. Idempotent; never throws.
+  // date of another form. Idempotent; never throws.
   void Restore();
   // The normal end: Restore(), then OutputFailed if its write failed.
   void Finish();
