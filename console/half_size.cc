@@ -10,6 +10,8 @@ namespace zendrivo::console {
 
 namespace {
 
+// The block element of each set of quarters: bit 0 the upper left, 1 the
+// upper right, 2 the lower left, 3 the lower right.
 // clang-format off
 constexpr std::array<char32_t, 16> kQuarterBlocks = {
     U' ',      U'\u2598', U'\u259d', U'\u2580', U'\u2596', U'\u258c', U'\u259e', U'\u259b',
@@ -40,13 +42,11 @@ FormCell Quarters(const Cells& cells, int row, int column) {
   }
   if (block == nullptr) block = quarter[0];
   if (ground == nullptr) ground = quarter[0];
-  return FormCell{QuarterBlock(set), static_cast<std::uint8_t>((ground->attribute & 0x70) |
+  return FormCell{kQuarterBlocks[set], static_cast<std::uint8_t>((ground->attribute & 0x70) |
                                                                (block->attribute & 0x8f))};
 }
 
 }  // namespace
-
-char32_t QuarterBlock(unsigned quarters) { return kQuarterBlocks[quarters & 15]; }
 
 FormCells HalfSize(const Cells& cells, int rows, int columns) {
   const int side = columns >= kHalfSizeColumns + 2 ? 1 : 0;

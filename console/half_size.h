@@ -15,10 +15,6 @@
 
 namespace zendrivo::console {
 
-// The block element whose quarters are set as `quarters` says: bit 0 the
-// upper left, 1 the upper right, 2 the lower left, 3 the lower right.
-char32_t QuarterBlock(unsigned quarters);
-
 // The half-size form of `cells` in a window of `rows` x `columns`, at
 // least 8 x 38.
 FormCells HalfSize(const Cells& cells, int rows, int columns);
