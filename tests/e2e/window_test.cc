@@ -445,9 +445,19 @@ TEST(WindowTest, FillDrawsTheDigitsScaledToALargeWindow) {
   // Thrice the size: 225 x 42 cells, centred with the date under them.
   const std::string wanted = ScaledAppearance(StoppedPicture(), 3);
   const auto digits = [](const ScreenState& screen) { return Appearance(screen, 9, 7, 42, 225); };
-  ASSERT_TRUE(session.WaitFor([&](const ScreenState& screen) { return digits(screen) == wanted; },
-                              kDeadline))
-      << digits(session.Screen());
+  const auto filled = [&](const ScreenState& screen) { return digits(screen) == wanted; };
+  ASSERT_TRUE(session.WaitFor(filled, kDeadline)) << digits(session.Screen());
+  // Too small to fill: the picture as without the option, nothing of the
+  // scaled digits left; then filled again.
+  session.Resize(150, 40);
+  EXPECT_TRUE(session.WaitFor(
+      [](const ScreenState& screen) {
+        return PictureAppearance(screen) == Appearance(StoppedPicture()) &&
+               BlankAroundPicture(screen);
+      },
+      kDeadline));
+  session.Resize(240, 67);
+  ASSERT_TRUE(session.WaitFor(filled, kDeadline));
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   EXPECT_TRUE(Restored(session));
