@@ -13,6 +13,10 @@ class Display {
   virtual ~Display() = default;
   // Makes the shown picture equal the screen's cells.
   virtual void Present(const Screen& screen) = 0;
+  // Blocks for at most `timeout`, returning early when input arrives or a
+  // signal needs attention; takes the signals that have come, so a zero
+  // timeout only does that.
+  virtual void Wait(std::chrono::nanoseconds timeout) = 0;
   // The time the next Present's cells show, "hh:mm:ss": what a window too
   // small for the digits shows as text. A display that shows only the
   // cells ignores it.
@@ -21,10 +25,6 @@ class Display {
   // the digits scaled to the window, the frame along its edge (--fill). A
   // display that cannot keeps the picture centred.
   virtual void FillWindow() {}
-  // Blocks for at most `timeout`, returning early when input arrives or a
-  // signal needs attention; takes the signals that have come, so a zero
-  // timeout only does that.
-  virtual void Wait(std::chrono::nanoseconds timeout) = 0;
 };
 
 }  // namespace zendrivo::console

@@ -1,6 +1,9 @@
 #include "console/picture_form.h"
 
+#include "console/half_size.h"
 #include "console/picture_parts.h"
+#include "console/scaled_picture.h"
+#include "console/text_time.h"
 #include "console/window_fit.h"
 
 namespace zendrivo::console {
@@ -23,6 +26,21 @@ PictureForm ChooseForm(int rows, int columns, const FormOptions& options) {
   }
   if (columns >= kTextFewestColumns && rows >= 1) return {FormKind::kText};
   return {FormKind::kNothing};
+}
+
+FormCells DrawForm(const PictureForm& form, const Cells& cells, std::string_view time, int rows,
+                   int columns) {
+  switch (form.kind) {
+    case FormKind::kScaled: return ScaledPicture(cells, rows, columns, form.scale);
+    case FormKind::kHalfSize: return HalfSize(cells, rows, columns);
+    case FormKind::kText: return TextTime(cells, time, rows, columns);
+    case FormKind::kNothing:
+    case FormKind::kPicture:
+    case FormKind::kNotice: break;
+  }
+  FormCells nothing;
+  nothing.exit = WindowPosition{1, 1};
+  return nothing;
 }
 
 }  // namespace zendrivo::console

@@ -19,6 +19,11 @@
 // the notice wherever the picture does not fit (kNotice).
 #pragma once
 
+#include <string_view>
+
+#include "console/form_cells.h"
+#include "console/screen.h"
+
 namespace zendrivo::console {
 
 enum class FormKind { kPicture, kScaled, kHalfSize, kText, kNothing, kNotice };
@@ -53,5 +58,11 @@ int ScaledRows(int scale);
 int ScaledColumns(int scale);
 
 PictureForm ChooseForm(int rows, int columns, const FormOptions& options);
+
+// The cells of `form` (kScaled, kHalfSize, kText or kNothing) drawn from
+// `cells`, which show `time`, in a window of `rows` x `columns`: for
+// kNothing none, the exit in the top-left corner.
+FormCells DrawForm(const PictureForm& form, const Cells& cells, std::string_view time, int rows,
+                   int columns);
 
 }  // namespace zendrivo::console

@@ -1,11 +1,5 @@
 #include "console/presentation.h"
 
-#include <utility>
-
-#include "console/half_size.h"
-#include "console/scaled_picture.h"
-#include "console/text_time.h"
-
 namespace zendrivo::console {
 
 namespace {
@@ -31,9 +25,9 @@ std::optional<Region> Covered(const WindowFit& fit) {
 }  // namespace
 
 void Presentation::Present(const Cells& cells, std::string_view time) {
+  time_ = time;
   CatchUp();
   latest_ = cells;
-  time_ = time;
 }
 
 void Presentation::PlaceWindow(const WindowGeometry& window) {
@@ -49,21 +43,6 @@ void Presentation::SetFormOptions(const FormOptions& options) {
   options_ = options;
   form_ = ChooseForm(window_.rows, window_.columns, options_);
   showing_ = Showing::kNothing;
-}
-
-FormCells Presentation::FormNow() const {
-  switch (form_.kind) {
-    case FormKind::kScaled:
-      return ScaledPicture(*latest_, window_.rows, window_.columns, form_.scale);
-    case FormKind::kHalfSize: return HalfSize(*latest_, window_.rows, window_.columns);
-    case FormKind::kText: return TextTime(*latest_, time_, window_.rows, window_.columns);
-    case FormKind::kNothing:
-    case FormKind::kPicture:
-    case FormKind::kNotice: break;
-  }
-  FormCells nothing;
-  nothing.exit = WindowPosition{1, 1};
-  return nothing;
 }
 
 void Presentation::Repaint() { showing_ = Showing::kNothing; }
@@ -93,14 +72,11 @@ std::optional<Frame> Presentation::NextFrame() {
     shown_behind_ = true;
     now = Showing::kPicture;
   } else {
-    FormCells next = FormNow();
-    if (showing_ == Showing::kForm && next == form_shown_) return std::nullopt;
-    if (showing_ == Showing::kForm) {
-      form_before_ = std::exchange(form_shown_, std::move(next));
-      frame.form_previous = &form_before_;
-    } else {
-      form_shown_ = std::move(next);
-    }
+    const bool shown = showing_ == Showing::kForm;
+    if (shown) form_before_ = form_shown_;
+    form_shown_ = DrawForm(form_, *latest_, time_, window_.rows, window_.columns);
+    if (shown && form_shown_ == form_before_) return std::nullopt;
+    if (shown) frame.form_previous = &form_before_;
     frame.form = &form_shown_;
   }
   frame.clear = frame.previous == nullptr && frame.form_previous == nullptr;

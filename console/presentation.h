@@ -6,12 +6,8 @@
 // buffer, which the user may scroll. Whatever is drawn is drawn relative to
 // the window's top-left corner, in its rows and columns from 1.
 //
-// - The window shows the form console/picture_form.h chooses for its size:
-//   the picture, or, for a display that draws them, the other forms.
 // - The notice, in a window too small for the picture, is drawn once, on a
 //   cleared window, until the window changes.
-// - Another form is drawn like the picture: in full on a cleared window,
-//   then only its cells that changed.
 // - The picture's first frame clears the window and writes every cell;
 //   after that only the cells that changed are written.
 // - A change of the window's size or position, a frame cut short and a
@@ -20,6 +16,10 @@
 // - When the window has moved, what the picture or the notice covered at
 //   its old place is blanked first: the surface keeps it, and the user
 //   would find a stale copy of the clock there when scrolling back.
+// - The window shows the form console/picture_form.h chooses for its size:
+//   the picture, or, for a display that draws them, the other forms. One
+//   is drawn like the picture: in full on a cleared window, then only its
+//   cells that changed.
 #pragma once
 
 #include <optional>
@@ -105,8 +105,6 @@ class Presentation {
 
  private:
   enum class Showing { kNothing, kNotice, kPicture, kForm };
-  // The cells of the current form other than the picture.
-  FormCells FormNow() const;
   // Brings shown_ up to the frame last taken.
   void CatchUp();
 
@@ -115,12 +113,12 @@ class Presentation {
   FormOptions options_;
   PictureForm form_;
   std::optional<Cells> latest_;
-  std::string time_;  // what latest_ shows
+  std::string time_;       // what latest_ shows
+  FormCells form_shown_;   // another form's cells while showing_ is kForm
+  FormCells form_before_;  // what they replaced
   Showing showing_ = Showing::kNothing;
   Cells shown_{};              // the picture's cells while showing_ is kPicture
   bool shown_behind_ = false;  // shown_ is still to become latest_
-  FormCells form_shown_;       // another form's cells while showing_ is kForm
-  FormCells form_before_;      // what they replaced
   // What the last frame covered, on the surface (relative to its corner),
   // until a frame at another place blanks it.
   std::optional<Region> drawn_;

@@ -59,6 +59,14 @@ void Terminal::WatchKeyboard(Keyboard& keyboard) {
   if (MayQueryProtocol()) model_.MayQuery();
 }
 
+void Terminal::SetTimeText(std::string_view time) { time_text_ = time; }
+
+void Terminal::FillWindow() {
+  FormOptions options = presentation_.form_options();
+  options.fill = true;
+  presentation_.SetFormOptions(options);
+}
+
 bool Terminal::MayQueryProtocol() const {
   if (keyboard_ == nullptr || !keyboard_->decodes() || !out_is_terminal_ || !saved_settings_) {
     return false;
@@ -140,14 +148,6 @@ void Terminal::Present(const Screen& screen) {
   if (gone_) ThrowWriteFailure();
   presentation_.Present(screen.cells(), time_text_);
   DrawFrame();
-}
-
-void Terminal::SetTimeText(std::string_view time) { time_text_ = time; }
-
-void Terminal::FillWindow() {
-  FormOptions options = presentation_.form_options();
-  options.fill = true;
-  presentation_.SetFormOptions(options);
 }
 
 void Terminal::Repaint() {

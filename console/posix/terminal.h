@@ -67,8 +67,6 @@ class Terminal final : public Display {
   void WatchKeyboard(Keyboard& keyboard);
 
   void Present(const Screen& screen) override;
-  void SetTimeText(std::string_view time) override;
-  void FillWindow() override;
   // Waits for input, a signal or the timeout. A terminating signal restores
   // the terminal and throws CloseRequested with that signal (Present does
   // too, when one cuts its write short); a stop hands the
@@ -76,6 +74,8 @@ class Terminal final : public Display {
   // full. Throws TerminalGone when the terminal, watched even when it is
   // not the input, has hung up.
   void Wait(std::chrono::nanoseconds timeout) override;
+  void SetTimeText(std::string_view time) override;
+  void FillWindow() override;
 
   // Restores the terminal as it was before, the cursor at the exit
   // position: under the picture, at the start of its row 23, or under the

@@ -84,12 +84,12 @@ class FakeDisplay final : public console::Display {
   // What happens while waiting, as a signal that arrives.
   std::function<void()> on_wait;
   std::size_t presents = 0;
-  std::string time_text;           // the last told
-  std::vector<std::string> times;  // what each Present was told it shows
   std::vector<std::vector<std::string>> presented;
   std::vector<nanoseconds> waits;
   std::size_t end_after_waits = 0;
   std::size_t press_after_present = 0;
+  std::string time_text;           // the last told
+  std::vector<std::string> times;  // what each Present was told it shows
 
  private:
   FakeTimeSource& source_;
