@@ -24,8 +24,7 @@ std::optional<Region> Covered(const WindowFit& fit) {
 
 }  // namespace
 
-void Presentation::Present(const Cells& cells, std::string_view time) {
-  time_ = time;
+void Presentation::Present(const Cells& cells) {
   CatchUp();
   latest_ = cells;
 }
@@ -37,6 +36,8 @@ void Presentation::PlaceWindow(const WindowGeometry& window) {
   form_ = ChooseForm(window.rows, window.columns, options_);
   showing_ = Showing::kNothing;
 }
+
+void Presentation::SetTimeText(std::string_view time) { time_ = time; }
 
 void Presentation::SetFormOptions(const FormOptions& options) {
   if (options == options_) return;

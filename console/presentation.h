@@ -77,9 +77,11 @@ struct Frame {
 
 class Presentation {
  public:
-  // The cells to show, and the time they show ("hh:mm:ss"), which a window
+  // The cells to show.
+  void Present(const Cells& cells);
+  // The time the cells presented next show ("hh:mm:ss"), which a window
   // too small for the digits shows as text.
-  void Present(const Cells& cells, std::string_view time = {});
+  void SetTimeText(std::string_view time);
   // Which forms the display draws, and how; the picture and the notice
   // alone until this is called. A change draws everything again.
   void SetFormOptions(const FormOptions& options);

@@ -59,7 +59,7 @@ void Terminal::WatchKeyboard(Keyboard& keyboard) {
   if (MayQueryProtocol()) model_.MayQuery();
 }
 
-void Terminal::SetTimeText(std::string_view time) { time_text_ = time; }
+void Terminal::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
 
 void Terminal::FillWindow() {
   FormOptions options = presentation_.form_options();
@@ -146,7 +146,7 @@ void Terminal::UpdateWindowSize() {
 
 void Terminal::Present(const Screen& screen) {
   if (gone_) ThrowWriteFailure();
-  presentation_.Present(screen.cells(), time_text_);
+  presentation_.Present(screen.cells());
   DrawFrame();
 }
 

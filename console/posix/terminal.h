@@ -10,9 +10,10 @@
 // The window shows the form console/picture_form.h chooses for its size:
 // the 80 x 25 picture placed as console/window_fit.h says (centred, or
 // fitted into 20 to 24 rows), the digits at half size or the time as text
-// in a smaller window, the digits scaled to a large one with --fill. When standard output is not
-// a terminal, the picture and its changes are written as control sequences,
-// a recording that replays in any terminal, and no mode is set on it.
+// in a smaller window, the digits scaled to a large one with --fill.
+// When standard output is not a terminal, the picture and its changes are
+// written as control sequences, a recording that replays in any terminal,
+// and no mode is set on it.
 //
 // What the terminal has been given and still owes is kept by the run model
 // (console/run_model.h); the Terminal carries out its actions and tells it
@@ -125,7 +126,6 @@ class Terminal final : public Display {
   RunModel model_;
 
   Presentation presentation_;
-  std::string time_text_;  // what the next Present's cells show
   FrameEncoder encoder_;
   std::string out_;
 };

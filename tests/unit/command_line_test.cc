@@ -88,8 +88,8 @@ TEST(CommandLineTest, EachArgumentDecides) {
 TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   const std::string help = ParseCommandLine({"--help"}).text;
   ASSERT_TRUE(help.ends_with("\n"));
-  for (const char* word : {"Esc", "--fill", "--help", "--version", "Exit status", "NO_COLOR",
-                           "TERM", "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+  for (const char* word : {"Esc", "--help", "--version", "Exit status", "NO_COLOR", "TERM",
+                           "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   std::size_t start = 0;

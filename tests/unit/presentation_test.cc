@@ -202,7 +202,8 @@ TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
   Presentation presentation;
   presentation.SetFormOptions({true, true, false});
   presentation.PlaceWindow({0, 0, 12, 50});
-  presentation.Present(first, "12:34:56");
+  presentation.SetTimeText("12:34:56");
+  presentation.Present(first);
   std::optional<Frame> frame = presentation.NextFrame();
   ASSERT_TRUE(frame && frame->form);
   EXPECT_TRUE(frame->clear);
@@ -212,9 +213,10 @@ TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
   EXPECT_EQ(presentation.Exit(), frame->exit);
   const FormCells half = *frame->form;
 
-  presentation.Present(first, "12:34:56");
+  presentation.Present(first);
   EXPECT_FALSE(presentation.NextFrame()) << "nothing changed";
-  presentation.Present(second, "12:34:57");
+  presentation.SetTimeText("12:34:57");
+  presentation.Present(second);
   frame = presentation.NextFrame();
   ASSERT_TRUE(frame && frame->form && frame->form_previous);
   EXPECT_FALSE(frame->clear);
@@ -241,7 +243,7 @@ TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
 
   Presentation picture_only;
   picture_only.PlaceWindow({0, 0, 12, 50});
-  picture_only.Present(first, "12:34:56");
+  picture_only.Present(first);
   frame = picture_only.NextFrame();
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->notice.size(), 2u);
