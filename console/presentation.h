@@ -98,8 +98,9 @@ class Presentation {
   // until the next call of a member that is not const.
   std::optional<Frame> NextFrame();
 
-  // Where the cursor goes at the end, in the window: under the picture or
-  // the notice; nothing while nothing whole is shown.
+  // Where the cursor goes at the end, in the window: under the picture,
+  // the notice or another form's date; nothing while nothing whole is
+  // shown.
   std::optional<WindowPosition> Exit() const;
   const WindowFit& fit() const { return fit_; }
   const PictureForm& form() const { return form_; }
@@ -115,7 +116,7 @@ class Presentation {
   FormOptions options_;
   PictureForm form_;
   std::optional<Cells> latest_;
-  std::string time_;       // what latest_ shows
+  std::string time_;       // the time text last told
   FormCells form_shown_;   // another form's cells while showing_ is kForm
   FormCells form_before_;  // what they replaced
   Showing showing_ = Showing::kNothing;
