@@ -23,6 +23,7 @@ void RunClock(console::Screen& screen, console::ClockServices& clock, console::K
     if (current != shown) {
       shown = current;
       DrawTime(screen, glyphs, shown, clock);
+      display.SetTimeText(shown);
       display.Present(screen);
     }
     const std::string key = keyboard.PollKey();

@@ -4,6 +4,11 @@ namespace zendrivo::console {
 
 namespace {
 
+std::optional<Region> Covered(const FormCells& form) {
+  if (form.cells.empty()) return std::nullopt;
+  return Region{form.top + 1, form.left + 1, form.rows, form.columns};
+}
+
 // What a frame drawn with `fit` covers of its window.
 std::optional<Region> Covered(const WindowFit& fit) {
   if (fit.notice) {
@@ -28,6 +33,16 @@ void Presentation::PlaceWindow(const WindowGeometry& window) {
   if (window == window_) return;
   window_ = window;
   fit_ = FitWindow(window.rows, window.columns);
+  form_ = ChooseForm(window.rows, window.columns, options_);
+  showing_ = Showing::kNothing;
+}
+
+void Presentation::SetTimeText(std::string_view time) { time_ = time; }
+
+void Presentation::SetFormOptions(const FormOptions& options) {
+  if (options == options_) return;
+  options_ = options;
+  form_ = ChooseForm(window_.rows, window_.columns, options_);
   showing_ = Showing::kNothing;
 }
 
@@ -45,17 +60,27 @@ std::optional<Frame> Presentation::NextFrame() {
   if (!latest_) return std::nullopt;
   CatchUp();
   Frame frame;
-  if (fit_.notice) {
+  Showing now = Showing::kForm;
+  if (form_.kind == FormKind::kNotice) {
     if (showing_ == Showing::kNotice) return std::nullopt;
     frame.notice = NoticeLayout(fit_);
-  } else {
+    now = Showing::kNotice;
+  } else if (form_.kind == FormKind::kPicture) {
     if (showing_ == Showing::kPicture && shown_ == *latest_) return std::nullopt;
     if (showing_ == Showing::kPicture) frame.previous = &shown_;
     frame.next = &*latest_;
     frame.placement = fit_.placement;
     shown_behind_ = true;
+    now = Showing::kPicture;
+  } else {
+    const bool shown = showing_ == Showing::kForm;
+    if (shown) form_before_ = form_shown_;
+    form_shown_ = DrawForm(form_, *latest_, time_, window_.rows, window_.columns);
+    if (shown && form_shown_ == form_before_) return std::nullopt;
+    if (shown) frame.form_previous = &form_before_;
+    frame.form = &form_shown_;
   }
-  frame.clear = frame.previous == nullptr;
+  frame.clear = frame.previous == nullptr && frame.form_previous == nullptr;
   if (frame.clear && drawn_ &&
       (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
     Region old = *drawn_;
@@ -64,20 +89,21 @@ std::optional<Frame> Presentation::NextFrame() {
     frame.blank = old;
   }
   if (frame.clear) {
-    drawn_ = Covered(fit_);
+    drawn_ = now == Showing::kForm ? Covered(form_shown_) : Covered(fit_);
     if (drawn_) {
       drawn_->top += window_.top;
       drawn_->left += window_.left;
     }
     drawn_window_ = window_;
   }
-  showing_ = fit_.notice ? Showing::kNotice : Showing::kPicture;
-  frame.exit = ExitPosition(fit_);
+  showing_ = now;
+  frame.exit = *Exit();
   return frame;
 }
 
 std::optional<WindowPosition> Presentation::Exit() const {
   if (showing_ == Showing::kNothing) return std::nullopt;
+  if (showing_ == Showing::kForm) return form_shown_.exit;
   return ExitPosition(fit_);
 }
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/frame_bytes.h"
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_modes.h"
@@ -18,8 +19,6 @@
 namespace zendrivo::console {
 
 namespace {
-
-constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 
 // poll's timeout in whole milliseconds, rounded up: a wait never ends
 // before the instant asked for by the kernel's own count.
@@ -46,6 +45,7 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
       encoder_(capabilities) {
   termios settings{};
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
+  presentation_.SetFormOptions(FormOptions{true, capabilities.utf8, false});
   UpdateWindowSize();
   try {
     Carry(model_.Start(saved_settings_.has_value()));
@@ -63,6 +63,14 @@ void Terminal::WatchKeyboard(Keyboard& keyboard) {
   keyboard_ = &keyboard;
   keyboard.ReportRepliesTo(&model_);
   if (MayQueryProtocol()) Carry(model_.RepliesComeBack());
+}
+
+void Terminal::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
+
+void Terminal::FillWindow() {
+  FormOptions options = presentation_.form_options();
+  options.fill = true;
+  presentation_.SetFormOptions(options);
 }
 
 bool Terminal::MayQueryProtocol() const {
@@ -182,18 +190,7 @@ void Terminal::DrawFrame() {
   const std::optional<Frame> frame = presentation_.NextFrame();
   if (!frame) return;
   out_.clear();
-  if (frame->clear) {
-    out_ += kClearWindow;
-    encoder_.Forget();
-  }
-  for (const NoticeLine& line : frame->notice) {
-    encoder_.MoveTo(line.start.row, line.start.column, out_);
-    out_ += line.text;
-    encoder_.Forget();
-  }
-  if (frame->next != nullptr) {
-    encoder_.Encode(frame->previous, *frame->next, frame->placement, out_);
-  }
+  AppendFrameBytes(*frame, presentation_.fit().window_columns, encoder_, out_);
   if (out_.empty()) return;
   WriteFrame(frame->exit);
 }

@@ -7,11 +7,13 @@
 // it, whichever way the program ends. No alternate screen is used: the last
 // picture stays when the program has ended.
 //
-// The 80 x 25 picture is placed in the window as console/window_fit.h
-// says: centred, fitted into 20 to 24 rows, or replaced by a notice in a
-// window too small for it, until it grows. When standard output is not
-// a terminal, the picture and its changes are written as control sequences,
-// a recording that replays in any terminal, and no mode is set on it.
+// The window shows the form console/picture_form.h chooses for its size:
+// the 80 x 25 picture placed as console/window_fit.h says (centred, or
+// fitted into 20 to 24 rows), the digits at half size or the time as text
+// in a smaller window, the digits scaled to a large one with --fill.
+// When standard output is not a terminal, the picture and its changes are
+// written as control sequences, a recording that replays in any terminal,
+// and no mode is set on it.
 //
 // What the terminal has been given and still owes is kept by the run model
 // (console/run_model.h); the Terminal carries out its actions and tells it
@@ -38,6 +40,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/capabilities.h"
 #include "console/display.h"
@@ -73,10 +76,12 @@ class Terminal final : public Display {
   // full. Throws TerminalGone when the terminal, watched even when it is
   // not the input, has hung up.
   void Wait(std::chrono::nanoseconds timeout) override;
+  void SetTimeText(std::string_view time) override;
+  void FillWindow() override;
 
   // Restores the terminal as it was before, the cursor at the exit
   // position: under the picture, at the start of its row 23, or under the
-  // notice. Idempotent; never throws.
+  // date of another form. Idempotent; never throws.
   void Restore();
   // The normal end: Restore(), then OutputFailed if its write failed.
   void Finish();

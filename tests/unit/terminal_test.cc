@@ -69,14 +69,14 @@ TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
   EXPECT_TRUE(SameSettings(after, before));
 }
 
-TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
+TEST(TerminalTest, StartingInASmallWindowShowsTheTimeAsText) {
   Pty pty(20, 70);
   Terminal terminal(pty.slave(), pty.slave());
+  terminal.SetTimeText("12:34:56");
   terminal.Present(Picture());
-  const std::string shown = pty.ReadUntil("80 x 20");
-  EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
-  EXPECT_NE(shown.find("mindestens 80 x 20 Zeichen."), std::string::npos);
-  EXPECT_EQ(shown.find("Datum"), std::string::npos);
+  const std::string shown = pty.ReadUntil("Datum");
+  EXPECT_NE(shown.find("12:34:56"), std::string::npos);
+  EXPECT_EQ(shown.find("Das Fenster"), std::string::npos);
 }
 
 TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) {
