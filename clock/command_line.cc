@@ -40,6 +40,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Environment:\n"
     "  TERM, COLORTERM          what the terminal can show\n"
+    "  STY, TMUX                inside GNU screen: no 24-bit colour\n"
     "  NO_COLOR                 set and not empty: no colours\n"
     "  LC_ALL, LC_CTYPE, LANG   the locale's character set\n"
     "  TZ                       the local time zone\n";

@@ -94,11 +94,12 @@ TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   // Each build names what it reads, and nothing it does not.
 #ifdef _WIN32
   EXPECT_NE(help.find("TZ is not read"), std::string::npos);
-  for (const char* word : {"TERM", "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG"}) {
+  for (const char* word : {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG"}) {
     EXPECT_EQ(help.find(word), std::string::npos) << word;
   }
 #else
-  for (const char* word : {"TERM", "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+  for (const char* word :
+       {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 #endif
