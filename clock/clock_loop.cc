@@ -26,6 +26,7 @@ void RunClock(console::Screen& screen, console::ClockServices& clock, console::K
       if (!shown.empty() && current.compare(0, 5, shown, 0, 5) != 0) display.Refresh();
       shown = current;
       DrawTime(screen, glyphs, shown, clock);
+      display.SetTimeText(shown);
       display.Present(screen);
     }
     const std::string key = keyboard.PollKey();
@@ -37,7 +38,7 @@ void RunClock(console::Screen& screen, console::ClockServices& clock, console::K
       continue;
     }
 
-    auto timeout = clock.UntilTimeStringChanges(shown);
+    auto timeout = clock.UntilTimeStringChanges();
     if (const auto key_bound = keyboard.UntilKeyMayBeReady()) {
       timeout = std::min(timeout, *key_bound);
     }

@@ -5,29 +5,46 @@ namespace zendrivo::clock {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: zendrivo [-h | --help | -V | --version]\n"
+    "Usage: zendrivo [-f | --fill] [-h | --help | -V | --version]\n"
     "\n"
     "A full-screen digital clock for the text terminal: the time of day in\n"
     "large digits with the date under them, following the system clock\n"
-    "second by second. It needs a window of at least 80 columns and 20 rows.\n"
-    "Esc ends it and leaves the last picture on the screen; every other key\n"
-    "is ignored.\n"
+    "second by second. The picture is 80 x 25; a window smaller than 80 x 20\n"
+    "shows the digits at half size (from 38 x 8, in a UTF-8 locale) or the\n"
+    "time as text. Esc ends it and leaves the last picture on the screen;\n"
+    "every other key is ignored.\n"
     "\n"
     "Options:\n"
+    "  -f, --fill     fill a large window: the digits scaled to the largest\n"
+    "                 whole size that fits (twice from 156 x 37), the frame\n"
+    "                 along the window's edge; without it the picture stays\n"
+    "                 80 x 25, centred\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
     "Exit status:\n"
     "  0  Esc was pressed, or the redirected standard input came to its end\n"
+#ifdef _WIN32
+    // The console has no TERM, no locale's character set and the system's
+    // time zone: NO_COLOR is all the Windows build reads.
+    "  1  the console went away, or a console call was refused\n"
+    "  2  the command line was wrong\n"
+    "\n"
+    "Environment:\n"
+    "  NO_COLOR                 set and not empty: no colours\n"
+    "The local time zone is the system's own setting: TZ is not read.\n";
+#else
     "  1  the terminal cannot place the cursor (TERM=dumb) or went away,\n"
     "     standard output could not be written, or a console call was refused\n"
     "  2  the command line was wrong\n"
     "\n"
     "Environment:\n"
     "  TERM, COLORTERM          what the terminal can show\n"
+    "  STY, TMUX                inside GNU screen: no 24-bit colour\n"
     "  NO_COLOR                 set and not empty: no colours\n"
     "  LC_ALL, LC_CTYPE, LANG   the locale's character set\n"
     "  TZ                       the local time zone\n";
+#endif
 
 // The argument as it can safely be shown on a terminal: a control byte
 // could start an escape sequence there, so it is written as \xNN.
@@ -59,6 +76,7 @@ Command WrongUsage(std::string_view what, std::string_view argument) {
 Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
   const Command help{CommandAction::kPrintOutput, std::string(kUsage), 0};
   const Command version{CommandAction::kPrintOutput, "zendrivo " ZENDRIVO_VERSION "\n", 0};
+  Command run;
   bool options_ended = false;
   for (const std::string_view argument : arguments) {
     const bool option = !options_ended && argument.size() > 1 && argument.front() == '-';
@@ -69,17 +87,22 @@ Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
       return help;
     } else if (argument == "--version") {
       return version;
+    } else if (argument == "--fill") {
+      run.fill = true;
     } else if (argument[1] == '-') {
       return WrongUsage("unknown option", argument);
     } else {
-      // Short options combine as getopt's do (-hV is -h -V); as each of
-      // them decides, the first letter does.
-      if (argument[1] == 'h') return help;
-      if (argument[1] == 'V') return version;
-      return WrongUsage("unknown option", argument.substr(0, 2));
+      // Short options combine as getopt's do (-fh is -f -h): the first
+      // letter that decides does.
+      for (const char letter : argument.substr(1)) {
+        if (letter == 'h') return help;
+        if (letter == 'V') return version;
+        if (letter != 'f') return WrongUsage("unknown option", std::string{'-', letter});
+        run.fill = true;
+      }
     }
   }
-  return Command{};
+  return run;
 }
 
 }  // namespace zendrivo::clock

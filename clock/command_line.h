@@ -1,9 +1,9 @@
 // What the command line asks of the program, as a pure function of its
 // arguments. The clock takes no arguments; besides them it knows only
-// -h/--help and -V/--version (short options combine: -hV), and "--",
-// which ends the options. The
-// arguments are taken in order and the first that decides wins: a help or
-// version request, or a wrong argument.
+// -f/--fill, -h/--help and -V/--version (short options combine: -fh), and
+// "--", which ends the options. The arguments are taken in order and the
+// first that decides wins: a help or version request, or a wrong argument;
+// -f decides nothing and runs the clock when nothing else decides.
 #pragma once
 
 #include <string>
@@ -25,6 +25,7 @@ struct Command {
   CommandAction action = CommandAction::kRun;
   std::string text;  // whole lines, each ending in a line feed
   int status = 0;
+  bool fill = false;  // kRun: a large window is filled with the digits
 };
 
 // `arguments` are those after the program's name.

@@ -28,9 +28,10 @@ int OutputFailure(console::Platform& platform, const console::OutputFailed& fail
   return Failure(platform, failure.what());
 }
 
-void RunClockOn(console::Run& run) {
+void RunClockOn(console::Run& run, const Command& command) {
   console::Screen screen;
   console::ClockServices clock(run.time_source());
+  if (command.fill) run.display().FillWindow();
   try {
     RunClock(screen, clock, run.key_source(), run.display());
   } catch (const console::TerminalGone&) {
@@ -57,10 +58,10 @@ class OpenedRun {
 
 // The clock from opening the terminal to its end. The run, and with it the
 // terminal, is given back before any handler below tells anything.
-int RunClockOnTerminal(console::Platform& platform) {
+int RunClockOnTerminal(console::Platform& platform, const Command& command) {
   try {
     OpenedRun open(platform);
-    RunClockOn(open.run());
+    RunClockOn(open.run(), command);
     return 0;
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.
@@ -94,7 +95,7 @@ int RunProgram(console::Platform& platform, const std::vector<std::string_view>&
     case CommandAction::kRun: break;
   }
   platform.InstallProcessHooks();
-  const int status = RunClockOnTerminal(platform);
+  const int status = RunClockOnTerminal(platform, command);
   platform.RemoveProcessHooks();
   return status;
 }

@@ -4,7 +4,7 @@
 # tests run under wine.
 
 add_library(zendrivo_windows STATIC
-  console/windows/console_keyboard.cc
+  console/windows/keyboard.cc
   console/windows/console_window.cc
   console/windows/control_events.cc
   console/windows/platform.cc

@@ -14,6 +14,13 @@ bool HasNoColours(std::string_view term) {
          term.ends_with("-mono") || term.ends_with("-m");
 }
 
+// GNU screen sets STY in the shells it starts; tmux sets TMUX, and may
+// still name itself with a "screen" TERM.
+bool InsideGnuScreen(const TerminalEnvironment& environment) {
+  return environment.term.starts_with("screen") &&
+         (!environment.sty.empty() || environment.tmux.empty());
+}
+
 // "en_US.UTF-8@euro" has the character set "UTF-8"; a name without a dot
 // ("UTF-8", as some systems set LC_CTYPE) is taken as one.
 bool IsUtf8Locale(std::string_view locale) {
@@ -45,7 +52,8 @@ Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
   Capabilities capabilities;
   if (!environment.no_color.empty() || HasNoColours(environment.term)) {
     capabilities.colours = ColourDepth::kNone;
-  } else if (environment.colorterm == "truecolor" || environment.colorterm == "24bit") {
+  } else if ((environment.colorterm == "truecolor" || environment.colorterm == "24bit") &&
+             !InsideGnuScreen(environment)) {
     capabilities.colours = ColourDepth::kTrueColour;
   } else if (environment.term.ends_with("256color")) {
     capabilities.colours = ColourDepth::kPalette256;
@@ -60,7 +68,8 @@ Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
 
 TerminalEnvironment ProcessEnvironment() {
   return TerminalEnvironment{Variable("TERM"),     Variable("COLORTERM"), Variable("LC_ALL"),
-                             Variable("LC_CTYPE"), Variable("LANG"),      Variable("NO_COLOR")};
+                             Variable("LC_CTYPE"), Variable("LANG"),      Variable("NO_COLOR"),
+                             Variable("TMUX"),     Variable("STY")};
 }
 
 int NearestPaletteEntry(Rgb colour) {

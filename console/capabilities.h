@@ -7,7 +7,10 @@
 //   "vt220", ...) or a monochrome variant ("xterm-mono", "linux-m"): no
 //   colours.
 // - otherwise COLORTERM "truecolor" or "24bit": 24-bit colour, so the PC
-//   colours are sent as their exact RGB values;
+//   colours are sent as their exact RGB values; but not inside GNU screen
+//   (TERM "screen..." with STY set, or without TMUX, as tmux also calls
+//   itself "screen"), which drops 24-bit colour and passes COLORTERM on
+//   from the terminal it runs in: there the depth TERM names, below;
 // - otherwise a TERM ending in "256color": the 256-colour palette, so each
 //   PC colour becomes its nearest entry of the 6x6x6 cube or the grey ramp
 //   (entries 16-255; 0-15 are whatever the user's theme makes them);
@@ -42,6 +45,8 @@ struct TerminalEnvironment {
   std::string_view lc_ctype = {};
   std::string_view lang = {};
   std::string_view no_color = {};
+  std::string_view tmux = {};
+  std::string_view sty = {};
 };
 
 Capabilities DetectCapabilities(const TerminalEnvironment& environment);

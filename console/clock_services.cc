@@ -19,11 +19,15 @@ std::string ClockServices::RoundedAt(const Instant& now) {
   return RoundedTimeString(local, leap_second_next);
 }
 
-std::string ClockServices::ReadTimeString() { return RoundedAt(source_.Now()); }
+std::string ClockServices::ReadTimeString() {
+  last_read_ = RoundedAt(source_.Now());
+  return last_read_;
+}
 
 std::string ClockServices::ReadDateString() { return DateString(ReadLocal()); }
 
-std::chrono::nanoseconds ClockServices::UntilTimeStringChanges(const std::string& shown) {
+std::chrono::nanoseconds ClockServices::UntilTimeStringChanges() {
+  const std::string& shown = last_read_;
   const Instant now = source_.Now();
   if (RoundedAt(now) != shown) return std::chrono::nanoseconds(0);
 

@@ -30,15 +30,19 @@ class ClockServices {
  public:
   explicit ClockServices(TimeSource& source) : source_(source) {}
 
-  // The current local time, rounded: "hh:mm:ss".
+  // The current local time, rounded: "hh:mm:ss". Kept as the text the
+  // wait below is measured against.
   std::string ReadTimeString();
   // The current local date: "mm-dd-yyyy".
   std::string ReadDateString();
   // How long from now until ReadTimeString may give something other than
-  // `shown`: zero if it already does. Usually the next half-second mark, but
-  // a change of the local time (midnight after 24:00:00, a daylight-saving
-  // switch) falls on a whole second instead.
-  std::chrono::nanoseconds UntilTimeStringChanges(const std::string& shown);
+  // what it last gave: zero if it already does, or before the first read.
+  // Usually the next half-second mark, but a change of the local time
+  // (midnight after 24:00:00, a daylight-saving switch) falls on a whole
+  // second instead. Measured against the services' own last text, never a
+  // caller's, so that a caller that shows the time its own way (and keeps
+  // that text) cannot be told to wait zero again and again.
+  std::chrono::nanoseconds UntilTimeStringChanges();
 
  private:
   LocalTime ReadLocal();
@@ -46,6 +50,7 @@ class ClockServices {
   std::string RoundedAt(const Instant& now);
 
   TimeSource& source_;
+  std::string last_read_;  // what ReadTimeString last gave; empty before
 };
 
 }  // namespace zendrivo::console

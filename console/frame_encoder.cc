@@ -338,4 +338,68 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
   }
 }
 
+namespace {
+
+// A character of the Basic Multilingual Plane in UTF-8.
+void AppendUtf8(char32_t character, std::string& out) {
+  const auto code = static_cast<std::uint32_t>(character);
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xc0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  } else {
+    out.push_back(static_cast<char>(0xe0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  }
+}
+
+}  // namespace
+
+void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int window_columns,
+                              std::string& out) {
+  // A form of another size or place is written whole.
+  if (shown != nullptr && (shown->top != next.top || shown->left != next.left ||
+                           shown->rows != next.rows || shown->columns != next.columns)) {
+    shown = nullptr;
+  }
+  for (int row = 0; row < next.rows; ++row) {
+    for (int column = 0; column < next.columns; ++column) {
+      const FormCell& cell = next.at(row, column);
+      if (shown != nullptr && shown->at(row, column) == cell) continue;
+      const int window_row = next.top + row + 1;
+      const int window_column = next.left + column + 1;
+      if (window_column > window_columns) break;
+      // The full block and ASCII look as in the picture; a block element
+      // has the colours of a character.
+      const char32_t character = cell.character;
+      const bool own_glyph = capabilities_.utf8 && character >= 0xa0 && character < 0x10000 &&
+                             (character < 0xd800 || character > 0xdfff) &&
+                             character != kFullBlockCharacter;
+      const unsigned char as_cell = character == kFullBlockCharacter ? kFullBlock
+                                    : character < 0x80 ? static_cast<unsigned char>(character)
+                                    : own_glyph        ? static_cast<unsigned char>(' ')
+                                                       : static_cast<unsigned char>('?');
+      const Look look = LookOf(Cell{as_cell, cell.attribute}, capabilities_);
+      if (row_ == window_row && column_ != 0 && column_ < window_column) {
+        const int gap = window_column - column_;
+        out += "\x1b[";
+        if (gap > 1) AppendNumber(gap, out);
+        out.push_back('C');
+        column_ = window_column;
+      }
+      MoveTo(window_row, window_column, out);
+      SetPen(look.pen, out);
+      if (own_glyph) {
+        AppendUtf8(character, out);
+      } else {
+        look.AppendTo(out);
+      }
+      column_ = window_column < window_columns ? window_column + 1 : 0;
+      if (column_ == 0) row_ = 0;
+    }
+  }
+}
+
 }  // namespace zendrivo::console

@@ -36,6 +36,7 @@
 #include <string>
 
 #include "console/capabilities.h"
+#include "console/form_cells.h"
 #include "console/screen.h"
 #include "console/window_fit.h"
 
@@ -58,6 +59,11 @@ class FrameEncoder {
   // into showing `next`; with `shown` null, every cell is written. Rows
   // the placement leaves out are not written.
   void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
+  // The same for another form's cells, in a window `window_columns` wide;
+  // its characters other than printable ASCII and the full block are sent
+  // in UTF-8 where the locale is UTF-8, as '?' elsewhere.
+  void EncodeForm(const FormCells* shown, const FormCells& next, int window_columns,
+                  std::string& out);
   // Appends an absolute move to a window row and column (from 1).
   void MoveTo(int row, int column, std::string& out);
   // Appends what leaves the terminal as the program's exit leaves it:

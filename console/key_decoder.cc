@@ -132,7 +132,8 @@ std::string ProtocolKey(long code, long modifiers) {
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, Millis now) {
-  for (const char c : bytes) bytes_.push_back(Byte{static_cast<unsigned char>(c), now});
+  const bool reply_due = RepliesDueAt(now);
+  for (const char c : bytes) bytes_.push_back(Byte{static_cast<unsigned char>(c), now, reply_due});
 }
 
 std::optional<std::string> KeyDecoder::Next(Millis now) {
@@ -148,9 +149,18 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
         key.assign(1, static_cast<char>(kEsc));
         parse = Parse::kKey;
         length = 1;
+      } else if (bytes_.front().value == kEsc && !FollowsClosely(1) && bytes_[1].value == '[' &&
+                 (bytes_.size() < 3 || bytes_[2].value != '?')) {
+        // An ESC waited for a reply that did not come: it stood alone.
+        key.assign(1, static_cast<char>(kEsc));
+        parse = Parse::kKey;
+        length = 1;
       } else if (bytes_.front().value == kEsc && bytes_[1].value == kEsc) {
         // ESC ESC and no reply behind them: the second is decided alone.
-        parse = Parse::kDropped;
+        // While a reply is due the second may be the reply's, and the first
+        // then stood alone.
+        parse = CameWhileReplyDue(1) ? Parse::kKey : Parse::kDropped;
+        key.assign(1, static_cast<char>(kEsc));
         length = 1;
       } else if (bytes_.front().value == kEsc && bytes_.size() == 2 &&
                  AltScanCode(bytes_[1].value) != 0) {
@@ -179,7 +189,29 @@ std::optional<Millis> KeyDecoder::Deadline() const {
   if (ParseFront(key, length) != Parse::kIncomplete) return std::nullopt;
   // Under the protocol an escape sequence is only ever ended by its bytes.
   if (EscapeCodesOnly() && bytes_.front().value == kEsc) return std::nullopt;
-  return bytes_.back().arrival + kEscTimeout;
+  const Millis timeout = bytes_.back().arrival + kEscTimeout;
+  if (MayBeginReply() && CameWhileReplyDue(0) && RepliesDueAt(timeout)) {
+    return EndOfReplies(timeout);
+  }
+  return timeout;
+}
+
+bool KeyDecoder::MayBeginReply() const {
+  return bytes_.front().value == kEsc && (bytes_.size() < 2 || bytes_[1].value == '[') &&
+         (bytes_.size() < 3 || bytes_[2].value == '?');
+}
+
+Millis KeyDecoder::EndOfReplies(Millis from) const {
+  // Due at `from`, and due up to an instant only: that instant, to the
+  // millisecond, by halving.
+  Millis due = from;
+  Millis over = from + kLongestReplyWait;
+  if (RepliesDueAt(over)) return over;
+  while (over - due > Millis(1)) {
+    const Millis middle = due + (over - due) / 2;
+    (RepliesDueAt(middle) ? due : over) = middle;
+  }
+  return over;
 }
 
 bool KeyDecoder::KeyReady() const {
@@ -204,8 +236,10 @@ KeyDecoder::Parse KeyDecoder::ParseFront(std::string& key, std::size_t& length) 
 
 KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length) const {
   if (bytes_.size() < 2) return Parse::kIncomplete;
-  if (!EscapeCodesOnly() && !FollowsClosely(1)) {
-    // The ESC stood alone long enough before the next byte came.
+  if (!EscapeCodesOnly() && !FollowsClosely(1) &&
+      !(MayBeginReply() && CameWhileReplyDue(0) && CameWhileReplyDue(1))) {
+    // The ESC stood alone long enough before the next byte came, and that
+    // byte cannot go on a reply still due.
     key.assign(1, static_cast<char>(kEsc));
     length = 1;
     return Parse::kKey;

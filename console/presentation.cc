@@ -6,6 +6,11 @@ namespace zendrivo::console {
 
 namespace {
 
+std::optional<Region> Covered(const FormCells& form) {
+  if (form.cells.empty()) return std::nullopt;
+  return Region{form.top + 1, form.left + 1, form.rows, form.columns};
+}
+
 // What a frame drawn with `fit` covers of its window.
 std::optional<Region> Covered(const WindowFit& fit) {
   if (fit.notice) {
@@ -31,6 +36,16 @@ void Presentation::PlaceWindow(const WindowGeometry& window) {
   if (window == window_) return;
   window_ = window;
   fit_ = FitWindow(window.rows, window.columns);
+  form_ = ChooseForm(window.rows, window.columns, options_);
+  showing_ = Showing::kNothing;
+}
+
+void Presentation::SetTimeText(std::string_view time) { time_ = time; }
+
+void Presentation::SetFormOptions(const FormOptions& options) {
+  if (options == options_) return;
+  options_ = options;
+  form_ = ChooseForm(window_.rows, window_.columns, options_);
   showing_ = Showing::kNothing;
 }
 
@@ -51,15 +66,16 @@ std::optional<Frame> Presentation::NextFrame() {
   CatchUp();
   const bool redraw = std::exchange(redraw_, false);
   const bool refresh = std::exchange(refresh_, false);
-  const Showing shows = fit_.notice ? Showing::kNotice : Showing::kPicture;
   Frame frame;
-  frame.clear = showing_ != shows;
-  if (fit_.notice) {
-    if (!frame.clear) return std::nullopt;
+  Showing now = Showing::kForm;
+  if (form_.kind == FormKind::kNotice) {
+    if (showing_ == Showing::kNotice) return std::nullopt;
     frame.notice = NoticeLayout(fit_);
-  } else {
-    if (!frame.clear && !redraw && !refresh && shown_ == *latest_) return std::nullopt;
-    if (!frame.clear && !refresh) {
+    now = Showing::kNotice;
+  } else if (form_.kind == FormKind::kPicture) {
+    const bool shown = showing_ == Showing::kPicture;
+    if (shown && !redraw && !refresh && shown_ == *latest_) return std::nullopt;
+    if (shown && !refresh) {
       basis_ = shown_;
       if (redraw) {
         for (const PictureArea& area : kRedrawnAreas) {
@@ -78,7 +94,17 @@ std::optional<Frame> Presentation::NextFrame() {
     frame.next = &*latest_;
     frame.placement = fit_.placement;
     shown_behind_ = true;
+    now = Showing::kPicture;
+  } else {
+    const bool shown = showing_ == Showing::kForm;
+    if (shown) form_before_ = form_shown_;
+    form_shown_ = DrawForm(form_, *latest_, time_, window_.rows, window_.columns);
+    if (shown && form_shown_ == form_before_) return std::nullopt;
+    if (shown) frame.form_previous = &form_before_;
+    frame.form = &form_shown_;
   }
+  // A refresh writes every cell without clearing.
+  frame.clear = showing_ != now;
   if (frame.clear && drawn_ &&
       (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
     Region old = *drawn_;
@@ -87,20 +113,21 @@ std::optional<Frame> Presentation::NextFrame() {
     frame.blank = old;
   }
   if (frame.clear) {
-    drawn_ = Covered(fit_);
+    drawn_ = now == Showing::kForm ? Covered(form_shown_) : Covered(fit_);
     if (drawn_) {
       drawn_->top += window_.top;
       drawn_->left += window_.left;
     }
     drawn_window_ = window_;
   }
-  showing_ = shows;
-  frame.exit = ExitPosition(fit_);
+  showing_ = now;
+  frame.exit = *Exit();
   return frame;
 }
 
 std::optional<WindowPosition> Presentation::Exit() const {
   if (showing_ == Showing::kNothing) return std::nullopt;
+  if (showing_ == Showing::kForm) return form_shown_.exit;
   return ExitPosition(fit_);
 }
 

@@ -21,12 +21,20 @@
 // - When the window has moved, what the picture or the notice covered at
 //   its old place is blanked first: the surface keeps it, and the user
 //   would find a stale copy of the clock there when scrolling back.
+// - The window shows the form console/picture_form.h chooses for its size:
+//   the picture, or, for a display that draws them, the other forms. One
+//   is drawn like the picture: in full on a cleared window, then only its
+//   cells that changed.
 #pragma once
 
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/form_cells.h"
+#include "console/picture_form.h"
 #include "console/screen.h"
 #include "console/window_fit.h"
 
@@ -80,6 +88,10 @@ struct Frame {
   const Cells* previous = nullptr;
   const Cells* next = nullptr;
   Placement placement;
+  // Or another form: `form` written, only the cells that differ from
+  // `form_previous`, or all of them when that is null.
+  const FormCells* form_previous = nullptr;
+  const FormCells* form = nullptr;
   // Where the cursor rests afterwards, as at the end.
   WindowPosition exit;
 };
@@ -88,6 +100,12 @@ class Presentation {
  public:
   // The cells to show.
   void Present(const Cells& cells);
+  // The time the cells presented next show ("hh:mm:ss"), which a window
+  // too small for the digits shows as text.
+  void SetTimeText(std::string_view time);
+  // Which forms the display draws, and how; the picture and the notice
+  // alone until this is called. A change draws everything again.
+  void SetFormOptions(const FormOptions& options);
   // Where the window now stands; a change draws everything again.
   void PlaceWindow(const WindowGeometry& window);
   // Everything is drawn again, as after someone else has drawn on the
@@ -104,19 +122,27 @@ class Presentation {
   // until the next call of a member that is not const.
   std::optional<Frame> NextFrame();
 
-  // Where the cursor goes at the end, in the window: under the picture or
-  // the notice; nothing while nothing whole is shown.
+  // Where the cursor goes at the end, in the window: under the picture,
+  // the notice or another form's date; nothing while nothing whole is
+  // shown.
   std::optional<WindowPosition> Exit() const;
   const WindowFit& fit() const { return fit_; }
+  const PictureForm& form() const { return form_; }
+  const FormOptions& form_options() const { return options_; }
 
  private:
-  enum class Showing { kNothing, kNotice, kPicture };
+  enum class Showing { kNothing, kNotice, kPicture, kForm };
   // Brings shown_ up to the frame last taken.
   void CatchUp();
 
   WindowGeometry window_;
   WindowFit fit_ = FitWindow(kRows, kColumns);
+  FormOptions options_;
+  PictureForm form_;
   std::optional<Cells> latest_;
+  std::string time_;       // the time text last told
+  FormCells form_shown_;   // another form's cells while showing_ is kForm
+  FormCells form_before_;  // what they replaced
   Showing showing_ = Showing::kNothing;
   Cells shown_{};              // the picture's cells while showing_ is kPicture
   bool shown_behind_ = false;  // shown_ is still to become latest_

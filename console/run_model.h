@@ -5,33 +5,33 @@
 // Given: the terminal's input settings (raw input), the screen modes (the
 // cursor hidden, autowrap off) and the kitty keyboard protocol pushed.
 // Bytes count as given only once a write has taken them: the executor
-// reports how much of each write went out (Wrote), so a push or a pop cut
-// short by a stop or a stalled output is known not to have reached the
-// terminal, and the model never pops more than was pushed.
+// reports how much of each write went out (Wrote, WriteFailed), so a push
+// or a pop cut short by a stop or a stalled output is known not to have
+// reached the terminal, and the model never pops more than was pushed.
 //
 // Owed: the replies to the device attributes requests that went out with
 // the protocol's query and its push. A reply is due for kReplyWindow after
-// its request went out, and no longer: an ending waits for the replies
-// still due until then at most, and kEndReplyWait at most (so that none is
-// echoed to the shell, and the program still ends soon), and a
-// terminal that never answers costs nothing after the window. A stop waits
-// only kStopReplyWait: the shell is waiting. Deadlines are
-// looked at only when an event brings the time: they never wake anyone.
+// its request went out, and no longer, so that a terminal that never
+// answers costs nothing after the window. Deadlines are looked at only when
+// an event brings the time: they never wake anyone.
 //
-// The phases: not started, running, stopped (the terminal handed back to
-// the shell until a continue), ended (handed back for good) and abandoned
-// (the terminal has gone: nothing more is written or set).
+// A hand-back gives the terminal to the shell, for a stop or for good. It
+// writes the restore, reads away the replies still due (so that none is
+// echoed to the shell), discards what was typed and not read, and gives the
+// settings back, all within its budget (kStopBudget, kEndBudget), whatever
+// the output does. One whose replies do not come, or whose restore the
+// output does not take, has a terminal that is not reading what the clock
+// wrote: what it has not read yet (a frame, a request, the restore) is
+// dropped and the restore written again into the emptied output, so that
+// the terminal answers nothing after the shell has it and the restore is
+// the next thing it reads.
 //
-// A hand-back whose replies do not come, or whose restore the output does
-// not take, means a terminal that is not reading what the clock wrote: what
-// it has not read yet (a frame, a request, the restore) is dropped and the
-// restore written again, so that the terminal answers nothing after the
-// shell has it and the restore is the next thing it reads.
-//
-// Each event returns the Actions to take. An executor carries them out in
-// the order the fields are declared and reports back what the terminal did
-// (Wrote, Heard); it decides nothing about the terminal itself. Times are
-// instants on any monotonic scale, in milliseconds.
+// Each event returns the Actions to take; an executor carries them out in
+// the order of their fields, reports the outcome of the one step that has
+// one (a drop, a write, a read of the replies) as the next event, and
+// carries out what that returns, until an Actions has no such step. It
+// decides nothing about the terminal itself. Times are instants on any
+// monotonic scale, in milliseconds.
 #pragma once
 
 #include <array>
@@ -50,11 +50,23 @@ namespace zendrivo::console {
 
 // How long a reply to a request is waited for, from the request's write.
 inline constexpr Millis kReplyWindow{1000};
-// How long a stop waits for replies still due: the shell is waiting.
-inline constexpr Millis kStopReplyWait{100};
-// How long an ending waits for them at most: the program ends well within
-// a second of being asked to.
-inline constexpr Millis kEndReplyWait{750};
+
+// How long a hand-back may take, whatever the output does: `within` from
+// its start; the restore's write and the wait for replies end `rewrite`
+// before that, which is left for writing the restore again into an output
+// emptied of what the terminal has not read.
+struct HandBackBudget {
+  Millis within;
+  Millis rewrite;
+};
+// A stop, and an ending that finds the terminal handed back by one (a
+// terminating signal before the continue is taken): the shell is waiting.
+inline constexpr HandBackBudget kStopBudget{Millis{150}, Millis{50}};
+// An ending: the program ends well within a second of being asked to.
+inline constexpr HandBackBudget kEndBudget{Millis{1000}, Millis{250}};
+// A fatal signal: the restore, as armed, written for as long as the output
+// takes it within this, then the settings back.
+inline constexpr Millis kFatalBudget{500};
 
 // A screen mode: the sequence that sets it and the one that gives it back.
 struct ScreenMode {
@@ -89,17 +101,30 @@ inline constexpr std::size_t kLongestRestoreText = [] {
   return length + kProtocolPop.size();
 }();
 
-// What to do, in this order.
+// What to do, in the order of the fields. At most one of the three steps
+// (drop, write, read away) is asked for, and its outcome is the next event.
 struct Actions {
   bool take_settings = false;  // make the terminal's input raw
-  // The fatal-signal restore text to arm before the write, as it now is.
+  // The fatal-signal restore text to arm before any write, as it now is.
   std::optional<std::string> arm;
-  // Drop the output the terminal has not read yet; report it with Dropped.
-  bool drop_unsent_output = false;
-  std::string write;  // one write; report what it took with Wrote
-  // Read the input, deciding the replies, until none is due or this
-  // instant has come; then report RepliesAwaited.
-  std::optional<Millis> await_replies_until;
+  // The frame last written did not arrive whole: draw the next in full.
+  bool redraw_in_full = false;
+
+  // Drop the output the terminal has not read yet; report Dropped, or
+  // DropRefused where it cannot be dropped.
+  bool drop_unread_output = false;
+  // One write; report what it took with Wrote, or WriteFailed. Where
+  // `write_until` is given (a hand-back's restore), as far as the output
+  // takes it until that instant; else the whole of it, unless a stop or a
+  // terminating signal cuts it short.
+  std::string write;
+  std::optional<Millis> write_until;
+  // Read the input, handing the replies to the model (as a ReplyListener),
+  // while one is due and until this instant at most, and unless a signal
+  // comes; the keys that come with them are dropped. Then report
+  // RepliesReadAway.
+  std::optional<Millis> read_away_replies_until;
+
   bool discard_input = false;       // drop what waits in the terminal's input
   bool give_back_settings = false;  // the input settings as they were
   bool disarm = false;              // nothing for a fatal signal to restore
@@ -107,64 +132,72 @@ struct Actions {
 
 class RunModel final : public ReplyListener {
  public:
-  enum class Phase { kNotStarted, kRunning, kStopped, kEnded, kAbandoned };
-
   // The clock takes the terminal: its input settings where `has_settings`
   // (a terminal whose settings the clock sets), the fatal restore, the
   // screen modes.
   Actions Start(bool has_settings);
   // The terminal's replies come back to the clock's keyboard: the
   // protocol's query goes out with the next frame.
-  void MayQuery();
+  Actions RepliesComeBack();
   // A frame to write, with the position a restore leaves the cursor at: the
   // frame's bytes, led by the query the first time.
-  Actions Frame(std::string frame, WindowPosition exit, Millis now);
+  Actions FrameReady(std::string frame, WindowPosition exit);
+  // The clock is about to wait for its next pass, having read its input:
+  // replies past their window are no longer due, and the protocol is
+  // pushed where the terminal has said by its replies that it has it.
+  Actions Waiting(Millis now);
   // What the last write took: all of it, or `count` bytes before a stop, a
-  // signal or a stalled output cut it short. Rearms when what reached the
-  // terminal changes what a restore must undo.
+  // signal or the end of its patience cut it short.
   Actions Wrote(std::size_t count, Millis now);
-  // A write failed: the output takes nothing more.
-  void WriteFailed();
-  // Time has passed: replies past their window are no longer due, and a
-  // push the terminal has asked for by its replies goes out.
-  Actions TimePassed(Millis now);
+  // The last write failed after `count` bytes: the output takes nothing
+  // more.
+  Actions WriteFailed(std::size_t count, Millis now);
+  // The output the terminal had not read has been dropped, or could not be
+  // (the output is no terminal).
+  Actions Dropped(Millis now);
+  Actions DropRefused(Millis now);
+  // The read of the replies is over: at `now`, which tells whether it ran
+  // its course or a signal cut it short.
+  Actions RepliesReadAway(Millis now);
   // The terminal is handed to the shell for a stop, and taken back. A
-  // continue while running (after a stop that could not be caught) takes
-  // the settings and the modes again.
+  // continue while running (after a stop that no handler saw) takes the
+  // settings and the modes again.
   Actions Stop(Millis now);
   Actions Continue(Millis now);
   // Every ending that can still reach the terminal: Esc, the end of the
   // input, a terminating signal, a failed output. Idempotent.
   Actions End(Millis now);
-  // The wait of a hand-back for its replies is over: any still unanswered
-  // when it ran its course were not read by the terminal, and what it has
-  // not read is dropped.
-  Actions RepliesAwaited(Millis now);
-  // The output the terminal had not read has been dropped: the replies it
-  // would have asked for will never come, and the restore goes out again.
-  Actions Dropped(Millis now);
   // The terminal has gone: nothing more is written or set, except the
   // input's settings when only a write failed (the keyboard may be another
   // terminal).
   Actions Abandon(Millis now);
 
+  // The keyboard's decoder reports the replies as it reads them; what they
+  // change goes out with the next event.
   void Heard(Reply reply, Millis now) override;
-  bool KeysUnderProtocol() const override { return keys_under_protocol_; }
+  bool KeysUnderProtocol() const override { return protocol_ == Protocol::kKeysUnder; }
   bool RepliesDue(Millis now) const override;
 
-  Phase phase() const { return phase_; }
-  // The last frame was cut short: the next one must be drawn in full.
-  bool frame_cut() const { return frame_cut_; }
-  bool settings_taken() const { return settings_taken_; }
-  // A write has failed: nothing more is written.
-  bool writes_closed() const { return writes_closed_; }
-  bool screen_modes_given() const { return screen_modes_given_; }
-  bool protocol_pushed() const { return pushed_; }
-  std::optional<bool> protocol_supported() const { return supported_; }
-  // What a fatal signal restores now (also what End would write).
-  const std::string& armed() const { return armed_; }
+  // A write has failed, or the terminal has gone: nothing more is written.
+  bool output_closed() const { return output_closed_; }
 
  private:
+  enum class Phase { kNotStarted, kRunning, kStopped, kEnded };
+  // The keyboard protocol, from the query to the keys in its encoding. A
+  // pop that reaches the terminal goes back to kSupported, from where a
+  // continue pushes again.
+  enum class Protocol {
+    kNotAsked,     // no query: the replies would not come back (yet)
+    kQueryDue,     // the query goes out with the next frame
+    kQuerying,     // the query is in the write not yet reported
+    kQueried,      // the query went out; its replies are due
+    kFlagsHeard,   // the flags came before the attributes: it has it
+    kUnsupported,  // never pushed
+    kSupported,    // to be pushed
+    kPushing,      // the push is in the write not yet reported
+    kPushed,       // the push reached the terminal
+    kKeysUnder,    // the reply after the push has come: keys come encoded
+  };
   enum class Effect { kModesSet, kQuery, kPush, kPushRequest, kPop, kModesReset, kFrame };
   // A part of the write not yet reported.
   struct Segment {
@@ -175,42 +208,61 @@ class RunModel final : public ReplyListener {
   struct Request {
     bool is_query;  // else the push's
     Millis deadline;
+    std::size_t end;  // where it ends in all that the output took
+  };
+  // A hand-back under way, or done while the clock is stopped.
+  struct HandBack {
+    enum class Step { kRestore, kDrop, kReadAway, kDone };
+    Step step = Step::kRestore;
+    Millis deadline{};  // the budget's end
+    Millis reserve{};   // the budget's part kept for the rewrite
+    Millis read_until{};
+    bool settings_back = false;
+    bool dropped = false;    // the unread output dropped, or tried to be
+    bool read_away = false;  // the replies have been read away
   };
 
   void Append(Actions& actions, std::string_view bytes, Effect effect);
   std::string RestoreText() const;
+  // Whether a push may have reached the terminal: a restore pops it.
+  bool PopOwed() const;
+  // The query's request is answered or past its window: the protocol is
+  // supported if its flags came first.
+  void QueryDecided();
   // Arms the restore text in `actions` if it differs from the armed one.
   void Rearm(Actions& actions);
   // Replies past their window at `now` (all of them at Millis::max()) are
   // no longer due.
   void Forgive(Millis now);
   bool MayPush() const;
-  // What Stop and End share: the terminal handed back.
-  Actions GiveBack(Millis now, Millis reply_wait);
-  // The restore text as the write of a hand-back, with its effects.
-  void AppendRestore(Actions& actions);
-  // Whether the output not yet read may be dropped: once a hand-back.
-  bool MayDrop() const;
+  // What the write reported took (`count` bytes); whether the restore of a
+  // hand-back was cut short.
+  bool Took(std::size_t count, Millis now, Actions& actions);
+  // A hand-back of the terminal, for a stop or an ending, within `budget`.
+  Actions GiveBack(Millis now, HandBackBudget budget, bool settings_back, bool write_restore);
+  // The hand-back's restore as its write.
+  Actions WriteRestore();
+  // The hand-back's next step after its restore: the replies read away,
+  // or its end.
+  Actions AfterRestore(Millis now);
+  // The hand-back's last actions: the input and the settings back.
+  Actions FinishHandBack();
 
   Phase phase_ = Phase::kNotStarted;
+  Protocol protocol_ = Protocol::kNotAsked;
   bool has_settings_ = false;
-  bool queried_ = false;
-  bool writes_closed_ = false;
-  bool settings_taken_ = false;
+  bool output_closed_ = false;
   bool screen_modes_given_ = false;
-  bool pushed_ = false;
-  bool push_in_write_ = false;  // a push is in the write not yet reported
-  bool query_due_ = false;      // the query goes out with the next frame
-  bool keys_under_protocol_ = false;
-  bool flags_heard_ = false;
-  std::optional<bool> supported_;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered
+  // All that the output has taken, in bytes; how far of it the terminal is
+  // known to have read (up to the last request it answered); where the
+  // last push or pop taken ends.
+  std::size_t taken_ = 0;
+  std::size_t known_read_ = 0;
+  std::size_t stack_changed_ = 0;
   std::optional<WindowPosition> exit_;
-  bool frame_cut_ = false;
   std::vector<Segment> segments_;
-  bool restore_popped_ = false;           // the hand-back's restore carries the pop
-  bool dropped_ = false;                  // this hand-back has dropped the unread output
-  std::optional<Millis> awaiting_until_;  // the end of the hand-back's wait for replies
+  std::optional<HandBack> hand_back_;
   std::string armed_;
 };
 

@@ -11,7 +11,8 @@
 //   lacks is taken from the largest gap, on a tie from the upper one, and
 //   from the end of that gap, so row 23, under the date line, stays.
 //   The picture is centred across.
-// - A smaller window shows a notice instead, at its top.
+// - A smaller window shows a notice instead, at its top, where the display
+//   draws none of the other forms of console/picture_form.h.
 #pragma once
 
 #include <array>

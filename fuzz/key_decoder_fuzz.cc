@@ -2,16 +2,19 @@
 //
 // The input is a list of arrivals. Each starts with a header byte: its low
 // four bits are the number of bytes that arrive (0 is a poll without
-// input), bits 4-5 how many keys are then asked for (3: all there are), and
-// bit 7 stretches the gap before the arrival sixteenfold. A second byte is
-// that gap in milliseconds; the bytes themselves follow.
+// input), bits 4-5 how many keys are then asked for (3: all there are), bit
+// 6 sends a request with the arrival, whose reply is then due for a second
+// or until a device-attributes reply is heard, and bit 7 stretches the gap
+// before the arrival sixteenfold. A second byte is that gap in
+// milliseconds; the bytes themselves follow.
 //
 // Checked: every key is non-empty and at most four bytes long; a key Esc
 // is only ever an ESC byte after which nothing came within the timeout (or
-// only a terminal's reply), or the kitty protocol's CSI 27 u, and every
-// lone ESC does become Esc; after asking for all keys, what stays
-// buffered is one incomplete sequence with a deadline still to come; and
-// after a long quiet time nothing is left undecided.
+// only a terminal's reply, or while a reply was due another ESC), or the
+// kitty protocol's CSI 27 u, and every lone ESC does become Esc (unless,
+// while a reply was due, ESC [ came after it); after asking for all keys,
+// what stays buffered is one incomplete sequence with a deadline still to
+// come; and after a long quiet time nothing is left undecided.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,11 +32,40 @@ namespace {
 using zendrivo::console::kEscTimeout;
 using zendrivo::console::KeyDecoder;
 using zendrivo::console::Millis;
+using zendrivo::console::Reply;
+using zendrivo::console::ReplyListener;
 
 constexpr unsigned char kEsc = 0x1b;
 // The longest incomplete sequence the decoder may hold back: a terminal's
 // reply, which may be far longer than a key's sequence.
 constexpr std::size_t kMostUndecided = 256;
+constexpr Millis kReplyWindow{1000};
+
+// Owes a reply from each request for kReplyWindow, until one is heard.
+class Requests final : public ReplyListener {
+ public:
+  void Heard(Reply reply, Millis) override {
+    if (reply == Reply::kDeviceAttributes) due_until_ = Millis(0);
+  }
+  bool KeysUnderProtocol() const override { return false; }
+  bool RepliesDue(Millis now) const override { return now < due_until_; }
+
+  void Sent(Millis now) {
+    due_until_ = now + kReplyWindow;
+    sent_.push_back(now);
+  }
+  // Whether a reply may have been due at `at`, whatever was heard.
+  bool MaybeDue(Millis at) const {
+    for (const Millis sent : sent_) {
+      if (sent <= at && at < sent + kReplyWindow) return true;
+    }
+    return false;
+  }
+
+ private:
+  Millis due_until_{0};
+  std::vector<Millis> sent_;
+};
 
 void Fail(const char* what) {
   std::fprintf(stderr, "key decoder: %s\n", what);
@@ -42,6 +74,10 @@ void Fail(const char* what) {
 
 class Checker {
  public:
+  Checker() { decoder_.ReportRepliesTo(&requests_); }
+
+  void Request(Millis now) { requests_.Sent(now); }
+
   void Feed(std::string_view chunk, Millis now) {
     decoder_.Feed(chunk, now);
     for (const char c : chunk) {
@@ -82,7 +118,12 @@ class Checker {
     if (decoder_.Buffered() != 0 || decoder_.Deadline()) Fail("undecided after a long quiet time");
     for (std::size_t i = 0; i < bytes_.size(); ++i) {
       const bool alone = i + 1 == bytes_.size() || arrivals_[i + 1] - arrivals_[i] > kEscTimeout;
-      if (bytes_[i] == kEsc && alone && escs_.count(i) == 0) Fail("a lone ESC did not become Esc");
+      const bool may_be_reply = i + 1 < bytes_.size() && bytes_[i + 1] == '[' &&
+                                requests_.MaybeDue(arrivals_[i]) &&
+                                requests_.MaybeDue(arrivals_[i + 1]);
+      if (bytes_[i] == kEsc && alone && !may_be_reply && escs_.count(i) == 0) {
+        Fail("a lone ESC did not become Esc");
+      }
     }
   }
 
@@ -94,7 +135,10 @@ class Checker {
     if (bytes_[index] == 'u' && EndsProtocolEsc(index)) return;
     if (bytes_[index] != kEsc) Fail("Esc from a byte other than ESC");
     if (index + 1 < bytes_.size()) {
-      if (arrivals_[index + 1] - arrivals_[index] <= kEscTimeout && !ReplyAt(index + 1)) {
+      const bool reply_may_follow =
+          ReplyAt(index + 1) ||
+          (bytes_[index + 1] == kEsc && requests_.MaybeDue(arrivals_[index + 1]));
+      if (arrivals_[index + 1] - arrivals_[index] <= kEscTimeout && !reply_may_follow) {
         Fail("Esc though a byte followed");
       }
     } else if (now - arrivals_[index] < kEscTimeout) {
@@ -126,6 +170,7 @@ class Checker {
            bytes_[index + 2] == '?';
   }
 
+  Requests requests_;
   KeyDecoder decoder_;
   std::vector<unsigned char> bytes_;
   std::vector<Millis> arrivals_;
@@ -146,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t length = std::min<std::size_t>(header & 0x0f, size - at);
     const int asks = (header >> 4) & 0x03;
     now += Millis(gap);
+    if ((header & 0x40) != 0) checker.Request(now);
     if (length > 0) {
       checker.Feed(std::string_view(reinterpret_cast<const char*>(data + at), length), now);
     }

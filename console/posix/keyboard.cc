@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "console/posix/descriptor_wait.h"
-#include "console/posix/signals.h"
 #include "console/terminal_errors.h"
 
 namespace zendrivo::console {
@@ -94,7 +93,7 @@ void Keyboard::ReportRepliesTo(ReplyListener* listener) {
   decoder_.ReportRepliesTo(listener);
 }
 
-void Keyboard::ReadAwayReplies(Millis until) {
+void Keyboard::ReadAwayReplies(Millis until, bool (*cut_short)()) {
   const auto due = [this] {
     return listener_ != nullptr && listener_->RepliesDue(DecisionMillis(MonotonicNow()));
   };
@@ -115,7 +114,7 @@ void Keyboard::ReadAwayReplies(Millis until) {
     }
     // A background job's read raises SIGTTIN at every try: it cannot read
     // the reply, and the stop (or an ending) must not wait.
-    if (StopRequested() || TerminationRequested() != 0) return;
+    if (cut_short != nullptr && cut_short()) return;
   }
 }
 

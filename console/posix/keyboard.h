@@ -48,8 +48,9 @@ class Keyboard final : public KeySource {
   // Reads and decodes the input while the listener says a reply is due,
   // until `until` on the decoder's scale (DecisionMillis) at most, as the
   // terminal is handed back; the keys that came with the replies are
-  // dropped. Returns at once when a signal asks for a stop or an ending.
-  void ReadAwayReplies(Millis until);
+  // dropped. Returns once `cut_short` (when given) says so, which it asks
+  // after each wait for input: a signal has asked for a stop or an ending.
+  void ReadAwayReplies(Millis until, bool (*cut_short)() = nullptr);
 
  private:
   enum class Readiness { kUnknown, kNone, kData, kGone };

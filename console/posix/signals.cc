@@ -100,7 +100,8 @@ void OnFatalSignal(int signal) {
   // extensions on Linux.
   __atomic_signal_fence(__ATOMIC_ACQUIRE);
   if (length > 0) {
-    WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length), kRestorePatienceMs);
+    WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length),
+                    static_cast<int>(kFatalBudget.count()));
     GiveBackFlags();
     if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
     if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);

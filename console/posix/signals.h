@@ -63,16 +63,12 @@ void DrainWakeFd();
 PendingSignals TakePendingSignals();
 
 // What a fatal signal restores: `restore` written to `out_fd` as far as it
-// takes bytes (WriteWhileTaken), the input of `tty_fd` discarded if
+// takes bytes within kFatalBudget (WriteWhileTaken), the input of `tty_fd` discarded if
 // `discard_input`, and `settings` applied to `tty_fd` (if `settings` is not
 // null). The text is copied; it holds up to kLongestRestoreText bytes
 // (console/run_model.h), the longest the run model makes.
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
                      bool discard_input = false);
-
-// How long a restore text may wait for an output that takes nothing, so
-// that the program still ends soon.
-inline constexpr int kRestorePatienceMs = 500;
 
 // Writes `bytes` to `fd` for as long as it takes them within `patience`,
 // and never blocks beyond it: each write is of one byte, after a poll has

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <string_view>
+#include <utility>
 
+#include "console/frame_bytes.h"
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_modes.h"
@@ -16,8 +19,6 @@
 namespace zendrivo::console {
 
 namespace {
-
-constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 
 // poll's timeout in whole milliseconds, rounded up: a wait never ends
 // before the instant asked for by the kernel's own count.
@@ -28,6 +29,10 @@ int PollTimeout(std::chrono::nanoseconds span) {
 }
 
 Millis Now() { return DecisionMillis(MonotonicNow()); }
+
+// Whether a signal has asked for a stop or an ending, which cuts the read
+// of the replies short.
+bool StopOrEndRequested() { return StopRequested() || TerminationRequested() != 0; }
 
 }  // namespace
 
@@ -40,9 +45,10 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
       encoder_(capabilities) {
   termios settings{};
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
+  presentation_.SetFormOptions(FormOptions{true, capabilities.utf8, false});
   UpdateWindowSize();
   try {
-    Execute(model_.Start(saved_settings_.has_value()));
+    Carry(model_.Start(saved_settings_.has_value()));
   } catch (...) {
     // No destructor runs for a constructor that throws: put the keyboard
     // back here.
@@ -56,7 +62,15 @@ Terminal::~Terminal() { Restore(); }
 void Terminal::WatchKeyboard(Keyboard& keyboard) {
   keyboard_ = &keyboard;
   keyboard.ReportRepliesTo(&model_);
-  if (MayQueryProtocol()) model_.MayQuery();
+  if (MayQueryProtocol()) Carry(model_.RepliesComeBack());
+}
+
+void Terminal::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
+
+void Terminal::FillWindow() {
+  FormOptions options = presentation_.form_options();
+  options.fill = true;
+  presentation_.SetFormOptions(options);
 }
 
 bool Terminal::MayQueryProtocol() const {
@@ -68,44 +82,69 @@ bool Terminal::MayQueryProtocol() const {
   return fstat(keyboard_->fd(), &in) == 0 && fstat(out_fd_, &out) == 0 && in.st_rdev == out.st_rdev;
 }
 
-void Terminal::Execute(const Actions& actions) {
-  if (actions.take_settings && saved_settings_) {
-    const termios running = RunningSettings(*saved_settings_);
-    tcsetattr(tty_fd_, TCSANOW, &running);
-  }
-  if (actions.arm) {
-    SetFatalRestore(out_fd_, *actions.arm, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
-                    saved_settings_.has_value());
-  }
-  // A terminal's output queue holds what the terminal has not read yet.
-  if (actions.drop_unsent_output && out_is_terminal_ && tcflush(out_fd_, TCOFLUSH) == 0) {
-    Execute(model_.Dropped(Now()));
-  }
-  const bool handing_back = model_.phase() != RunModel::Phase::kRunning;
-  if (!actions.write.empty()) {
-    if (handing_back) {
-      WriteBack(actions.write);
-    } else {
-      WriteAll(actions.write);
+void Terminal::Carry(Actions actions) {
+  // A terminating signal that cut a frame's write short: once the model
+  // has heard what the write took, the terminal is handed back in the same
+  // loop, and the program ends by the signal.
+  int cut_by_signal = 0;
+  int ends_by_signal = 0;
+  bool frame_failed = false;
+  for (;;) {
+    if (actions.take_settings) {
+      const termios running = RunningSettings(*saved_settings_);
+      tcsetattr(tty_fd_, TCSANOW, &running);
     }
+    if (actions.arm) {
+      SetFatalRestore(out_fd_, *actions.arm, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
+                      saved_settings_.has_value());
+    }
+    if (actions.redraw_in_full) presentation_.Cut();
+    std::optional<Actions> next;
+    if (actions.drop_unread_output) {
+      // A terminal's output queue holds what the terminal has not read yet.
+      next = tcflush(out_fd_, TCOFLUSH) == 0 ? model_.Dropped(Now()) : model_.DropRefused(Now());
+    } else if (!actions.write.empty()) {
+      const Written written = actions.write_until ? WriteBack(actions.write, *actions.write_until)
+                                                  : WriteAll(actions.write);
+      if (written.ending_signal != 0) cut_by_signal = written.ending_signal;
+      if (written.error != 0) {
+        // A terminal that refuses a write has gone away; any other output
+        // has failed, for a reason worth telling. A hand-back's failure is
+        // told by Finish.
+        if (!out_is_terminal_) failure_ = written.error;
+        frame_failed = !actions.write_until;
+        next = model_.WriteFailed(written.count, Now());
+      } else {
+        next = model_.Wrote(written.count, Now());
+      }
+    } else if (actions.read_away_replies_until) {
+      if (keyboard_ != nullptr) {
+        keyboard_->ReadAwayReplies(*actions.read_away_replies_until, StopOrEndRequested);
+      }
+      next = model_.RepliesReadAway(Now());
+    }
+    if (actions.discard_input) {
+      tcflush(tty_fd_, TCIFLUSH);
+      // What a wait saw waiting there is gone: a read would block.
+      if (keyboard_ != nullptr) keyboard_->Discarded();
+    }
+    if (actions.give_back_settings) tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
+    if (actions.disarm) SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
+    if (!next && cut_by_signal != 0) {
+      // Taken: the restore's read of the replies gives up only for a
+      // signal that comes during it.
+      TakePendingSignals();
+      ends_by_signal = std::exchange(cut_by_signal, 0);
+      next = model_.End(Now());
+    }
+    if (!next) break;
+    actions = std::move(*next);
   }
-  // Before the settings go back: a reply read then would be echoed.
-  if (actions.await_replies_until && keyboard_ != nullptr && !gone_) {
-    keyboard_->ReadAwayReplies(*actions.await_replies_until);
-    Execute(model_.RepliesAwaited(Now()));
-  }
-  if (actions.discard_input && saved_settings_) {
-    tcflush(tty_fd_, TCIFLUSH);
-    // What a wait saw waiting there is gone: a read would block.
-    if (keyboard_ != nullptr) keyboard_->Discarded();
-  }
-  if (actions.give_back_settings && saved_settings_) {
-    tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
-  }
-  if (actions.disarm) SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
+  if (ends_by_signal != 0) throw CloseRequested(ends_by_signal);
+  if (frame_failed) ThrowWriteFailure();
 }
 
-void Terminal::Restore() { Execute(model_.End(Now())); }
+void Terminal::Restore() { Carry(model_.End(Now())); }
 
 void Terminal::EndBySignal(int signal) {
   // Taken: the restore's wait for replies gives up only for a signal that
@@ -120,10 +159,7 @@ void Terminal::Finish() {
   if (failure_) throw OutputFailed(*failure_);
 }
 
-void Terminal::Abandon() {
-  Execute(model_.Abandon(Now()));
-  gone_ = true;
-}
+void Terminal::Abandon() { Carry(model_.Abandon(Now())); }
 
 void Terminal::UpdateWindowSize() {
   winsize size{};
@@ -137,7 +173,7 @@ void Terminal::UpdateWindowSize() {
 }
 
 void Terminal::Present(const Screen& screen) {
-  if (gone_) ThrowWriteFailure();
+  if (model_.output_closed()) ThrowWriteFailure();
   presentation_.Present(screen.cells());
   DrawFrame();
 }
@@ -150,24 +186,13 @@ void Terminal::Repaint() {
 }
 
 void Terminal::DrawFrame() {
-  if (gone_) return;
+  if (model_.output_closed()) return;
   // A terminal's window is all there is and never moves: no frame has an
   // old place to blank.
   const std::optional<Frame> frame = presentation_.NextFrame();
   if (!frame) return;
   out_.clear();
-  if (frame->clear) {
-    out_ += kClearWindow;
-    encoder_.Forget();
-  }
-  for (const NoticeLine& line : frame->notice) {
-    encoder_.MoveTo(line.start.row, line.start.column, out_);
-    out_ += line.text;
-    encoder_.Forget();
-  }
-  if (frame->next != nullptr) {
-    encoder_.Encode(frame->previous, *frame->next, frame->placement, out_);
-  }
+  AppendFrameBytes(*frame, presentation_.fit().window_columns, encoder_, out_);
   if (out_.empty()) return;
   WriteFrame(frame->exit);
 }
@@ -175,16 +200,14 @@ void Terminal::DrawFrame() {
 void Terminal::WriteFrame(const WindowPosition& exit) {
   // Between frames the screen is as the exit leaves it.
   encoder_.Park(exit.row, exit.column, out_);
-  Execute(model_.Frame(std::move(out_), exit, Now()));
+  Carry(model_.FrameReady(std::move(out_), exit));
   out_.clear();
-  // After a stop or a signal the picture is drawn in full.
-  if (model_.frame_cut()) presentation_.Cut();
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // The last pass's key poll may have heard the terminal ask for the
   // protocol's push.
-  Execute(model_.TimePassed(Now()));
+  Carry(model_.Waiting(Now()));
   // A signal that comes between the last look at the flags and this wait
   // has written to the wake pipe, so the wait returns at once: no signal
   // mask needs to be swapped in atomically with it. The terminal, when it
@@ -219,7 +242,7 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // A stop that comes right after the continue stops the clock again at
   // once; an ending that comes meanwhile finds the terminal handed back.
   while (pending.stop != 0) {
-    Execute(model_.Stop(Now()));
+    Carry(model_.Stop(Now()));
     StopBySignal(pending.stop);
     pending = TakePendingSignals();
     if (pending.terminate != 0) EndBySignal(pending.terminate);
@@ -228,7 +251,7 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   if (continued) {
     // Back from a stop: the shell has had the terminal and may have drawn
     // over it.
-    Execute(model_.Continue(Now()));
+    Carry(model_.Continue(Now()));
     UpdateWindowSize();
     Repaint();
     return;
@@ -245,21 +268,13 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   throw TerminalGone();
 }
 
-void Terminal::Failed(int error) {
-  // A terminal that refuses a write has gone away; any other output has
-  // failed, for a reason worth telling.
-  if (!out_is_terminal_) failure_ = error;
-  gone_ = true;
-  model_.WriteFailed();
-}
-
-void Terminal::WriteBack(const std::string& bytes) {
-  // Never waits long for an output that takes nothing: the settings still
-  // matter, and the program must end. A failure is told by Finish.
-  std::size_t written = 0;
-  const int error = WriteWhileTaken(out_fd_, bytes, kRestorePatienceMs, &written);
-  Execute(model_.Wrote(written, Now()));
-  if (error != 0) Failed(error);
+Terminal::Written Terminal::WriteBack(const std::string& bytes, Millis until) {
+  // Never waits beyond the hand-back's budget for an output that takes
+  // nothing: the settings still matter, and the shell is waiting.
+  const auto patience = std::clamp<Millis::rep>((until - Now()).count(), 0, INT_MAX);
+  Written written;
+  written.error = WriteWhileTaken(out_fd_, bytes, static_cast<int>(patience), &written.count);
+  return written;
 }
 
 namespace {
@@ -275,24 +290,22 @@ class WritingScope {
 
 }  // namespace
 
-void Terminal::WriteAll(const std::string& bytes) {
-  if (gone_) ThrowWriteFailure();
+Terminal::Written Terminal::WriteAll(const std::string& bytes) {
   const WritingScope writing(out_fd_);
   // A signal cuts a write short only while the output takes nothing, and
   // every write starts with ESC, which abandons a cut sequence.
-  std::size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
+  Written done;
+  while (done.count < bytes.size()) {
     if (const int signal = TerminationRequested(); signal != 0) {
-      Execute(model_.Wrote(done, Now()));
-      EndBySignal(signal);
+      done.ending_signal = signal;
+      break;
     }
     // The rest is left unwritten: the model knows what reached the
     // terminal, and after the stop the picture is drawn in full.
     if (StopRequested()) break;
-    const ssize_t written = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t written = write(out_fd_, bytes.data() + done.count, bytes.size() - done.count);
     if (written > 0) {
-      done += static_cast<std::size_t>(written);
+      done.count += static_cast<std::size_t>(written);
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
@@ -304,14 +317,10 @@ void Terminal::WriteAll(const std::string& bytes) {
       if (ready < 0 && errno == EINTR) continue;
       if (ready >= 0 && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
     }
-    error = written < 0 ? errno : EIO;
+    done.error = written < 0 ? errno : EIO;
     break;
   }
-  Execute(model_.Wrote(done, Now()));
-  if (error != 0) {
-    Failed(error);
-    ThrowWriteFailure();
-  }
+  return done;
 }
 
 }  // namespace zendrivo::console

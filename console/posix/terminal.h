@@ -7,11 +7,13 @@
 // it, whichever way the program ends. No alternate screen is used: the last
 // picture stays when the program has ended.
 //
-// The 80 x 25 picture is placed in the window as console/window_fit.h
-// says: centred, fitted into 20 to 24 rows, or replaced by a notice in a
-// window too small for it, until it grows. When standard output is not
-// a terminal, the picture and its changes are written as control sequences,
-// a recording that replays in any terminal, and no mode is set on it.
+// The window shows the form console/picture_form.h chooses for its size:
+// the 80 x 25 picture placed as console/window_fit.h says (centred, or
+// fitted into 20 to 24 rows), the digits at half size or the time as text
+// in a smaller window, the digits scaled to a large one with --fill.
+// When standard output is not a terminal, the picture and its changes are
+// written as control sequences, a recording that replays in any terminal,
+// and no mode is set on it.
 //
 // What the terminal has been given and still owes is kept by the run model
 // (console/run_model.h); the Terminal carries out its actions and tells it
@@ -21,8 +23,9 @@
 // replies to the model, and the pop on every way out, exactly as often as
 // a push reached the terminal. A reply still due when the terminal is
 // handed back is waited for until its window closes (a second after its
-// request at most), and read away, so that none is left for the shell;
-// what was typed and not read is discarded on every way out.
+// request at most) or the hand-back's budget runs out, and read away, so
+// that none is left for the shell; what was typed and not read is
+// discarded on every way out.
 //
 // A write that fails is never followed by another: on a terminal, which
 // has then gone away, Present throws TerminalGone; on any other output,
@@ -37,6 +40,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/capabilities.h"
 #include "console/display.h"
@@ -73,10 +77,12 @@ class Terminal final : public Display {
   // full. Throws TerminalGone when the terminal, watched even when it is
   // not the input, has hung up.
   void Wait(std::chrono::nanoseconds timeout) override;
+  void SetTimeText(std::string_view time) override;
+  void FillWindow() override;
 
   // Restores the terminal as it was before, the cursor at the exit
   // position: under the picture, at the start of its row 23, or under the
-  // notice. Idempotent; never throws.
+  // date of another form. Idempotent; never throws.
   void Restore();
   // The normal end: Restore(), then OutputFailed if its write failed.
   void Finish();
@@ -87,9 +93,19 @@ class Terminal final : public Display {
   void Abandon();
 
  private:
-  // Carries out the model's actions; the writes of a hand-back are
-  // patient only so long (kRestorePatienceMs).
-  void Execute(const Actions& actions);
+  // What a write took, and what cut it short.
+  struct Written {
+    std::size_t count = 0;
+    int error = 0;          // the errno of a write that failed
+    int ending_signal = 0;  // a terminating signal
+  };
+
+  // Carries out the model's actions in a loop: each step's outcome is
+  // reported to the model, and what it answers is carried out next, until
+  // it asks for nothing more. A terminating signal that cut a write short
+  // ends the run in the same loop, then throws CloseRequested; a frame's
+  // failed write throws what it showed.
+  void Carry(Actions actions);
   // Restores, then throws CloseRequested: the program ends by `signal`.
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
@@ -101,11 +117,9 @@ class Terminal final : public Display {
   // `exit`, hands it to the model and writes what it says.
   void WriteFrame(const WindowPosition& exit);
   // Writes `bytes` whole, unless a stop or a signal cuts it short.
-  void WriteAll(const std::string& bytes);
-  // Writes `bytes` as far as the output takes them soon.
-  void WriteBack(const std::string& bytes);
-  // A write failed with `error`: no more writes.
-  void Failed(int error);
+  Written WriteAll(const std::string& bytes);
+  // Writes `bytes` as far as the output takes them until `until`.
+  Written WriteBack(const std::string& bytes, Millis until);
   // Throws what the first failed write showed.
   [[noreturn]] void ThrowWriteFailure() const;
   // Whether the keyboard protocol's query may go out: input and output are
@@ -116,7 +130,6 @@ class Terminal final : public Display {
   bool out_is_terminal_;
   int tty_fd_;  // the terminal whose settings the clock changes, or -1
   std::optional<termios> saved_settings_;
-  bool gone_ = false;           // no more writes: one failed, or the terminal is gone
   std::optional<int> failure_;  // the errno of a failed write to a non-terminal
   Keyboard* keyboard_ = nullptr;
   RunModel model_;

@@ -58,6 +58,14 @@ std::uint16_t ConsoleAttribute(std::uint8_t attribute) {
   return static_cast<std::uint16_t>(attribute & ~kBlinkBit);
 }
 
+ConsoleCell ToConsoleCell(const Cell& cell, bool colours, std::uint16_t plain) {
+  if (colours) return {Cp437ToUnicode(cell.character), ConsoleAttribute(cell.attribute)};
+  if (cell.character != kFullBlock) return {Cp437ToUnicode(cell.character), plain};
+  const auto reversed =
+      static_cast<std::uint16_t>((plain & 0xff00) | (plain & 0x0f) << 4 | (plain & 0xf0) >> 4);
+  return {u' ', reversed};
+}
+
 std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
                                   const Placement& placement) {
   std::vector<RowBand> bands;

@@ -27,6 +27,21 @@ std::optional<unsigned char> UnicodeToCp437(char16_t character);
 // the console would read it as a bright background, and it cannot blink.
 std::uint16_t ConsoleAttribute(std::uint8_t attribute);
 
+// A cell as the console holds it.
+struct ConsoleCell {
+  char16_t character = u' ';
+  std::uint16_t attributes = 0x07;
+  friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
+};
+
+// The console cell that shows `cell`. With `colours`, its character and
+// attribute; without, every cell in the console's own `plain` attributes
+// and a full block as a space in them reversed, foreground and background
+// swapped: reverse video, as on a terminal without colours. (The
+// console's reverse-video flag would do the same where it is shown, which
+// it is not on older consoles, nor on wine's.)
+ConsoleCell ToConsoleCell(const Cell& cell, bool colours, std::uint16_t plain);
+
 // Rows of the picture written to the window as one rectangle.
 struct RowBand {
   int first_row = 0;   // the picture row, from 0

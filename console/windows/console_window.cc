@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
-#include "console/capabilities.h"
 #include "console/windows/console_cells.h"
 #include "console/windows/control_events.h"
 
@@ -13,25 +13,20 @@ namespace zendrivo::console {
 
 namespace {
 
-using Palette = std::array<COLORREF, 16>;
-
-constexpr DWORD kKeysOnly = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                            ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
-
-Palette PcPalette() {
-  Palette palette{};
-  for (std::size_t k = 0; k < palette.size(); ++k) {
-    palette[k] = RGB(kPcColours[k].red, kPcColours[k].green, kPcColours[k].blue);
-  }
-  return palette;
-}
+// The run model speaks the console API's own values.
+static_assert(kProcessedInput == ENABLE_PROCESSED_INPUT && kLineInput == ENABLE_LINE_INPUT &&
+              kEchoInput == ENABLE_ECHO_INPUT && kWindowInput == ENABLE_WINDOW_INPUT &&
+              kMouseInput == ENABLE_MOUSE_INPUT &&
+              kVirtualTerminalInput == ENABLE_VIRTUAL_TERMINAL_INPUT &&
+              kWrapAtEndOfLine == ENABLE_WRAP_AT_EOL_OUTPUT);
+static_assert(sizeof(COLORREF) == sizeof(ConsolePalette::value_type));
 
 bool SameRect(const SMALL_RECT& a, const SMALL_RECT& b) {
   return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
 }
 
 // Sets the console's 16 colours, leaving its window as it is now.
-void SetPalette(HANDLE output, const Palette& palette) {
+void SetPalette(HANDLE output, const ConsolePalette& palette) {
   CONSOLE_SCREEN_BUFFER_INFOEX info{};
   info.cbSize = sizeof info;
   if (!GetConsoleScreenBufferInfoEx(output, &info)) return;
@@ -48,15 +43,6 @@ void SetPalette(HANDLE output, const Palette& palette) {
   }
 }
 
-// Everything but the cursor's position, which only a normal end sets. Runs
-// on the way out of a crash too.
-void PutBack(const void* context) {
-  const auto& saved = *static_cast<const SavedConsole*>(context);
-  if (saved.input_mode) SetConsoleMode(saved.input, *saved.input_mode);
-  SetConsoleCursorInfo(saved.output, &saved.cursor);
-  if (saved.palette) SetPalette(saved.output, *saved.palette);
-}
-
 // How early a timed wait may end by the system's timer resolution.
 constexpr DWORD kTimerSlackMs = 20;
 
@@ -67,56 +53,84 @@ DWORD WaitMillis(std::chrono::nanoseconds timeout) {
   return static_cast<DWORD>(std::min<long long>(millis, 0x7fffffff));
 }
 
+SHORT Short(int value) {
+  return static_cast<SHORT>(std::clamp<int>(value, SHRT_MIN, SHRT_MAX));
+}
+
 }  // namespace
 
-ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready)
-    : output_(output), input_ready_(input_ready) {
+ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bool colours)
+    : input_(input), output_(output), input_ready_(input_ready), colours_(colours) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output_, &info) ||
-      !GetConsoleCursorInfo(output_, &saved_.cursor)) {
+  CONSOLE_CURSOR_INFO cursor{};
+  if (!GetConsoleScreenBufferInfo(output_, &info) || !GetConsoleCursorInfo(output_, &cursor)) {
     throw RefusedCall();
   }
   plain_attributes_ = info.wAttributes;
-  saved_.input = input;
-  saved_.output = output;
+  ConsoleSettings found;
+  found.cursor = CursorLook{cursor.dwSize, cursor.bVisible != FALSE};
   DWORD mode = 0;
-  if (input != nullptr && GetConsoleMode(input, &mode)) saved_.input_mode = mode;
-  CONSOLE_SCREEN_BUFFER_INFOEX colours{};
-  colours.cbSize = sizeof colours;
-  if (GetConsoleScreenBufferInfoEx(output_, &colours)) {
-    saved_.palette.emplace();
-    std::copy(std::begin(colours.ColorTable), std::end(colours.ColorTable),
-              saved_.palette->begin());
+  if (input_ != nullptr && GetConsoleMode(input_, &mode)) found.input_mode = mode;
+  if (GetConsoleMode(output_, &mode)) found.output_mode = mode;
+  CONSOLE_SCREEN_BUFFER_INFOEX colours_now{};
+  colours_now.cbSize = sizeof colours_now;
+  if (GetConsoleScreenBufferInfoEx(output_, &colours_now)) {
+    found.palette.emplace();
+    std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
+              found.palette->begin());
   }
-
-  running_ = true;
-  SetCrashRestore(PutBack, &saved_);
-  if (saved_.input_mode)
-    SetConsoleMode(input, (*saved_.input_mode & ~kKeysOnly) | ENABLE_WINDOW_INPUT);
-  CONSOLE_CURSOR_INFO hidden = saved_.cursor;
-  hidden.bVisible = FALSE;
-  SetConsoleCursorInfo(output_, &hidden);
-  if (saved_.palette) SetPalette(output_, PcPalette());
+  Execute(model_.Start(found, colours_));
   ReadWindow();
 }
 
-ConsoleWindow::~ConsoleWindow() { Restore(); }
+ConsoleWindow::~ConsoleWindow() { Execute(model_.End()); }
 
-bool ConsoleWindow::ReadWindow() {
+void ConsoleWindow::Execute(const ConsoleActions& actions) {
+  if (actions.arm) SetCrashRestore(PutBack, this);
+  if (actions.blank) Blank(*actions.blank);
+  if (actions.place) {
+    presentation_.PlaceWindow(*actions.place);
+    presentation_.Repaint();
+  }
+  // A console that has gone refuses it; the next write tells.
+  if (actions.park) {
+    SetConsoleCursorPosition(output_, COORD{Short(actions.park->column), Short(actions.park->row)});
+  }
+  Apply(actions.set);
+  if (actions.disarm) SetCrashRestore(nullptr, nullptr);
+}
+
+// Whatever the console refuses here stays as it is: there is nothing
+// better to do on the way in, and nothing at all on the way out.
+void ConsoleWindow::Apply(const ConsoleSettings& settings) const {
+  if (settings.input_mode) SetConsoleMode(input_, *settings.input_mode);
+  if (settings.output_mode) SetConsoleMode(output_, *settings.output_mode);
+  if (settings.cursor) {
+    const CONSOLE_CURSOR_INFO cursor{settings.cursor->size, settings.cursor->visible};
+    SetConsoleCursorInfo(output_, &cursor);
+  }
+  if (settings.palette) SetPalette(output_, *settings.palette);
+}
+
+void ConsoleWindow::PutBack(const void* window) {
+  const auto& self = *static_cast<const ConsoleWindow*>(window);
+  if (const auto& armed = self.model_.armed()) self.Apply(*armed);
+}
+
+void ConsoleWindow::ReadWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   // A console that has gone away shows it at the next write.
-  if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
-  const bool changed = !SameRect(info.srWindow, window_);
-  window_ = info.srWindow;
-  buffer_rows_ = info.dwSize.Y;
-  buffer_columns_ = info.dwSize.X;
-  presentation_.PlaceWindow({window_.Top, window_.Left, window_.Bottom - window_.Top + 1,
-                             window_.Right - window_.Left + 1});
-  return changed;
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+  const SMALL_RECT& window = info.srWindow;
+  Execute(model_.Viewed(ConsoleView{
+      WindowGeometry{window.Top, window.Left, window.Bottom - window.Top + 1,
+                     window.Right - window.Left + 1},
+      info.dwSize.Y, info.dwSize.X,
+      BufferPosition{info.dwCursorPosition.Y, info.dwCursorPosition.X}}));
 }
 
 void ConsoleWindow::Present(const Screen& screen) {
-  if (gone_) throw TerminalGone();
+  if (model_.writes_closed()) throw TerminalGone();
   presentation_.Present(screen.cells());
   DrawFrame();
 }
@@ -124,44 +138,49 @@ void ConsoleWindow::Present(const Screen& screen) {
 void ConsoleWindow::Refresh() { presentation_.Refresh(); }
 
 void ConsoleWindow::DrawFrame() {
-  if (gone_) return;
+  if (model_.writes_closed()) return;
   const std::optional<Frame> frame = presentation_.NextFrame();
   if (!frame) return;
-  if (frame->blank) Blank(*frame->blank);
+  if (frame->blank) {
+    const BufferPosition origin = model_.origin();
+    const Region& region = *frame->blank;
+    Blank(WindowGeometry{origin.row + region.top - 1, origin.column + region.left - 1,
+                         region.rows, region.columns});
+  }
   if (frame->clear) ClearWindow();
   WriteNotice(frame->notice);
   if (frame->next != nullptr) WriteBands(frame->previous, *frame->next, frame->placement);
+  Execute(model_.Drawn(frame->exit));
 }
 
-void ConsoleWindow::Blank(const Region& region) {
-  const int top = std::max(0, window_.Top + region.top - 1);
-  const int bottom = std::min<int>(buffer_rows_, window_.Top + region.top - 1 + region.rows);
-  const int left = std::max(0, window_.Left + region.left - 1);
-  const int right = std::min<int>(buffer_columns_, window_.Left + region.left - 1 + region.columns);
+void ConsoleWindow::Blank(const WindowGeometry& region) {
+  const int top = std::max(0, region.top);
+  const int bottom = std::min(model_.buffer_rows(), region.top + region.rows);
+  const int left = std::max(0, region.left);
+  const int right = std::min(model_.buffer_columns(), region.left + region.columns);
   if (left >= right) return;
   const auto cells = static_cast<DWORD>(right - left);
   for (int row = top; row < bottom; ++row) {
-    const COORD at{static_cast<SHORT>(left), static_cast<SHORT>(row)};
+    const COORD at{Short(left), Short(row)};
     DWORD done = 0;
     Check(FillConsoleOutputCharacterW(output_, L' ', cells, at, &done));
     Check(FillConsoleOutputAttribute(output_, plain_attributes_, cells, at, &done));
   }
 }
 
+// The window's rows across the whole buffer: what a resize of the
+// window's width may bring into view is clean too.
 void ConsoleWindow::ClearWindow() {
-  const auto cells =
-      static_cast<DWORD>(buffer_columns_) * static_cast<DWORD>(window_.Bottom - window_.Top + 1);
-  const COORD origin{0, window_.Top};
-  DWORD done = 0;
-  Check(FillConsoleOutputCharacterW(output_, L' ', cells, origin, &done));
-  Check(FillConsoleOutputAttribute(output_, plain_attributes_, cells, origin, &done));
+  Blank(WindowGeometry{model_.origin().row, 0, presentation_.fit().window_rows,
+                       model_.buffer_columns()});
 }
 
 void ConsoleWindow::WriteNotice(const std::vector<NoticeLine>& lines) {
+  const BufferPosition origin = model_.origin();
   for (const NoticeLine& line : lines) {
     const std::wstring text(line.text.begin(), line.text.end());
-    const COORD at{static_cast<SHORT>(window_.Left + line.start.column - 1),
-                   static_cast<SHORT>(window_.Top + line.start.row - 1)};
+    const COORD at{Short(origin.column + line.start.column - 1),
+                   Short(origin.row + line.start.row - 1)};
     DWORD done = 0;
     Check(WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), at,
                                        &done));
@@ -169,42 +188,28 @@ void ConsoleWindow::WriteNotice(const std::vector<NoticeLine>& lines) {
 }
 
 void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next, const Placement& placement) {
+  const BufferPosition origin = model_.origin();
   std::vector<CHAR_INFO> buffer;
-  const auto left = static_cast<SHORT>(window_.Left + placement.left);
+  const SHORT left = Short(origin.column + placement.left);
   for (const RowBand& band : BandsToWrite(shown, next, placement)) {
     buffer.resize(static_cast<std::size_t>(band.count * kColumns));
     for (std::size_t k = 0; k < buffer.size(); ++k) {
       const Cell& cell = next[static_cast<std::size_t>(band.first_row * kColumns) + k];
-      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(cell.character));
-      buffer[k].Attributes = ConsoleAttribute(cell.attribute);
+      const ConsoleCell shown_as = ToConsoleCell(cell, colours_, plain_attributes_);
+      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
+      buffer[k].Attributes = shown_as.attributes;
     }
-    const auto top = static_cast<SHORT>(window_.Top + band.window_row);
-    SMALL_RECT region{left, top, static_cast<SHORT>(left + kColumns - 1),
-                      static_cast<SHORT>(top + band.count - 1)};
+    const SHORT top = Short(origin.row + band.window_row);
+    SMALL_RECT region{left, top, Short(left + kColumns - 1), Short(top + band.count - 1)};
     Check(WriteConsoleOutputW(output_, buffer.data(),
                               COORD{static_cast<SHORT>(kColumns), static_cast<SHORT>(band.count)},
                               COORD{0, 0}, &region));
   }
 }
 
-std::optional<COORD> ConsoleWindow::EndPosition() const {
-  const std::optional<WindowPosition> at = presentation_.Exit();
-  if (!at) return std::nullopt;
-  return COORD{static_cast<SHORT>(window_.Left + at->column - 1),
-               static_cast<SHORT>(window_.Top + at->row - 1)};
-}
+void ConsoleWindow::Finish() { Execute(model_.End()); }
 
-void ConsoleWindow::Finish() { Restore(); }
-
-void ConsoleWindow::Restore() {
-  if (!running_) return;
-  running_ = false;
-  if (!gone_) {
-    if (const auto at = EndPosition()) SetConsoleCursorPosition(output_, *at);
-  }
-  PutBack(&saved_);
-  SetCrashRestore(nullptr, nullptr);
-}
+void ConsoleWindow::Abandon() { Execute(model_.Abandon()); }
 
 void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
   std::array<HANDLE, 2> handles{ControlWakeEvent(), input_ready_};
@@ -222,15 +227,16 @@ void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
   // make every pass end at once: the rest of it is slept.
   if (input_woke || (woken == WAIT_TIMEOUT && rest > kTimerSlackMs)) Sleep(rest);
   if (EndRequested()) {
-    Restore();
+    Execute(model_.End());
     throw CloseRequested();
   }
-  if (ReadWindow()) DrawFrame();
+  ReadWindow();
+  DrawFrame();
 }
 
 void ConsoleWindow::Check(BOOL ok) {
   if (ok) return;
-  gone_ = true;
+  model_.Failed();
   throw TerminalGone();
 }
 

@@ -8,7 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "console/windows/console_keyboard.h"
+#include "console/capabilities.h"
+#include "console/windows/keyboard.h"
 #include "console/windows/console_window.h"
 #include "console/windows/control_events.h"
 #include "console/windows/system_time.h"
@@ -60,11 +61,14 @@ class SystemRun final : public Run {
   SystemRun()
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
         keyboard_(input_),
-        window_(input_, ConsoleOutput(), keyboard_.ReadyHandle()),
+        // NO_COLOR is all of the environment that tells what the console
+        // can show: it has colours, and no TERM.
+        window_(input_, ConsoleOutput(), keyboard_.ReadyHandle(),
+                ProcessEnvironment().no_color.empty()),
         unread_input_(UnreadConsoleInput(input_)) {}
   // Whichever way the run ends, the console has been restored by now.
   ~SystemRun() override {
-    window_.Restore();
+    window_.Finish();
     if (unread_input_ == nullptr) return;
     FlushConsoleInputBuffer(unread_input_);
     CloseHandle(unread_input_);
@@ -78,12 +82,12 @@ class SystemRun final : public Run {
   void Finish() override { window_.Finish(); }
   // Whatever the console still takes is put back; what it refuses fails
   // quietly.
-  void Abandon() override { window_.Restore(); }
+  void Abandon() override { window_.Abandon(); }
 
  private:
-  WindowsTimeSource time_source_;
+  SystemTimeSource time_source_;
   HANDLE input_;
-  ConsoleKeyboard keyboard_;
+  Keyboard keyboard_;
   ConsoleWindow window_;  // after the keyboard, whose input it waits for
   HANDLE unread_input_;
 };

@@ -23,7 +23,7 @@ LocalTime FromSystemTime(const SYSTEMTIME& time) {
 
 }  // namespace
 
-Instant WindowsTimeSource::Now() {
+Instant SystemTimeSource::Now() {
   FILETIME now{};
   GetSystemTimePreciseAsFileTime(&now);
   const auto ticks =
@@ -39,7 +39,7 @@ Instant WindowsTimeSource::Now() {
   return Instant{seconds, static_cast<int>(rest * 100)};
 }
 
-LocalTime WindowsTimeSource::ToLocal(std::int64_t seconds) {
+LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
   const auto ticks = static_cast<std::uint64_t>(seconds * kTicksPerSecond + kEpochTicks);
   const FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME universal{};

@@ -6,7 +6,7 @@
 
 namespace zendrivo::console {
 
-class WindowsTimeSource final : public TimeSource {
+class SystemTimeSource final : public TimeSource {
  public:
   Instant Now() override;
   LocalTime ToLocal(std::int64_t seconds) override;

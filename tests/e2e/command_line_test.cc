@@ -46,7 +46,8 @@ TEST(CommandLineTest, HelpIsPrintedWithoutTouchingTheTerminal) {
     const Outcome outcome = RunToTheEnd(options);
     EXPECT_EQ(outcome.ending, Ending::Exited(0));
     ASSERT_FALSE(outcome.lines.empty());
-    EXPECT_EQ(outcome.lines.front(), "Usage: zendrivo [-h | --help | -V | --version]");
+    EXPECT_EQ(outcome.lines.front(),
+              "Usage: zendrivo [-f | --fill] [-h | --help | -V | --version]");
     EXPECT_EQ(outcome.bytes.find('\x1b'), std::string::npos) << "no control sequence";
     std::string text;
     for (const std::string& line : outcome.lines) text += line + "\n";

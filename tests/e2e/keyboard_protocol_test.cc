@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 
 #include "clock_run.h"
@@ -138,6 +139,42 @@ TEST(KeyboardProtocolTest, NotPushedWhereTheTerminalDoesNotSaySo) {
   EXPECT_NE(output.find("\x1b[?u"), std::string::npos) << "asked";
   EXPECT_EQ(output.find("\x1b[>1u"), std::string::npos) << "never pushed";
   EXPECT_EQ(output.find("\x1b[<u"), std::string::npos) << "nothing to pop";
+}
+
+// Over a slow or bursty link the reply's ESC may come long before the rest
+// (libvterm's reply here: the protocol is not known yet). It is no Esc: the
+// clock reads the reply and goes on past the reply's window; an Esc pressed
+// then ends it, and no reply is left for the shell.
+TEST(KeyboardProtocolTest, AReplyWhoseEscComesFarAheadIsNoEsc) {
+  for (const int lead_ms : {100, 500}) {
+    SessionOptions options = ClockAt("2024-03-07 12:34:55.6");
+    options.as_job = true;
+    options.answer_lead = std::chrono::milliseconds(lead_ms);
+    TerminalSession session(options);
+    ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024"))) << lead_ms;
+    ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:58", "07.03.2024"))) << lead_ms;
+    EXPECT_TRUE(session.Running()) << lead_ms;
+    session.PressEsc();
+    EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0)) << lead_ms;
+    EXPECT_EQ(session.InputLeft(), 0) << lead_ms;
+    EXPECT_TRUE(Restored(session)) << lead_ms;
+  }
+}
+
+// Esc pressed while the reply's rest is still on its way ends the clock
+// all the same, and the reply is read away before the shell gets the
+// terminal.
+TEST(KeyboardProtocolTest, EscWhileASplitReplyIsOnItsWayEndsTheClock) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.as_job = true;
+  options.answer_lead = std::chrono::milliseconds(500);
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.PressEsc();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_EQ(session.InputLeft(), 0);
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
+  EXPECT_TRUE(Restored(session));
 }
 
 }  // namespace

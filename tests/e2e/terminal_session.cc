@@ -319,6 +319,10 @@ struct TerminalSession::Emulator {
     if (emulator->answers_after_the_end != nullptr && emulator->answer_fd_ >= 0) {
       emulator->answers_after_the_end->append(bytes, length);
     }
+    if (emulator->held_answers != nullptr && emulator->answer_fd_ >= 0) {
+      emulator->held_answers->append(bytes, length);
+      return;
+    }
     WriteAnswer(emulator->answer_fd_, std::string_view(bytes, length));
   }
 
@@ -377,6 +381,8 @@ struct TerminalSession::Emulator {
   bool cursor_visible = true;
   // Where the answers go once the program has ended, or null.
   std::string* answers_after_the_end = nullptr;
+  // Where answers wait to be sent split, when they are.
+  std::string* held_answers = nullptr;
 
  private:
   int answer_fd_;
@@ -508,6 +514,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
   emulator_ = std::make_unique<Emulator>(options_.rows, options_.columns,
                                          options_.kitty_keyboard ? -1 : master_fd_);
   if (options_.kitty_keyboard) kitty_ = std::make_unique<KittyTerminal>();
+  if (options_.answer_lead.count() > 0) emulator_->held_answers = &held_answers_;
   modes_ = std::make_unique<ModeWatch>();
 
   int stdin_fd = slave_fd;
@@ -595,10 +602,17 @@ void TerminalSession::ReadOutput() {
       const std::lock_guard lock(mutex_);
       fds[0].fd = stalled_ ? -1 : master_fd_;
     }
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    int timeout_ms = -1;
+    if (!lagging_answers_.empty()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          lagging_due_ - std::chrono::steady_clock::now());
+      timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    if (poll(fds.data(), fds.size(), timeout_ms) < 0) {
       if (errno == EINTR) continue;
       break;
     }
+    SendLaggingAnswers();
     if (fds[1].revents != 0) {
       char wake = 0;
       if (read(wake_fds_[0], &wake, 1) == 1 && wake == kWakeToLookAgain) continue;
@@ -621,6 +635,8 @@ void TerminalSession::ReadOutput() {
       }
       while (ReadChunk()) {
       }
+      if (!lagging_answers_.empty()) WriteAnswer(master_fd_, lagging_answers_);
+      lagging_answers_.clear();
       WriteAnswer(master_fd_, "\n");
       continue;
     }
@@ -658,12 +674,34 @@ bool TerminalSession::ReadChunk() {
     emulator_->Feed(chunk.bytes);
     if (kitty_) answers = kitty_->Feed(chunk.bytes);
     if (program_ended_) answers_after_the_end_ += answers;
+    answers.insert(0, held_answers_);
+    held_answers_.clear();
     modes_->Feed(chunk.bytes);
     ++version_;
   }
-  WriteAnswer(master_fd_, answers);
+  SendAnswers(answers);
   changed_.notify_all();
   return true;
+}
+
+void TerminalSession::SendAnswers(std::string_view answers) {
+  if (options_.answer_lead.count() == 0 || answers.empty()) {
+    WriteAnswer(master_fd_, answers);
+    return;
+  }
+  // What comes while a rest is still on its way queues behind it.
+  if (lagging_answers_.empty()) {
+    WriteAnswer(master_fd_, answers.substr(0, 1));
+    answers.remove_prefix(1);
+    lagging_due_ = std::chrono::steady_clock::now() + options_.answer_lead;
+  }
+  lagging_answers_ += answers;
+}
+
+void TerminalSession::SendLaggingAnswers() {
+  if (lagging_answers_.empty() || std::chrono::steady_clock::now() < lagging_due_) return;
+  WriteAnswer(master_fd_, lagging_answers_);
+  lagging_answers_.clear();
 }
 
 Ending TerminalSession::AwaitEnding() {

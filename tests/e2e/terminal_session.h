@@ -160,6 +160,9 @@ struct SessionOptions {
   std::vector<int> blocked_signals;
   // Answer as a terminal with the kitty keyboard protocol (see above).
   bool kitty_keyboard = false;
+  // Answers come back split, as over a slow or bursty link: the first byte
+  // at once, the rest this long after (0: whole, at once).
+  std::chrono::milliseconds answer_lead{0};
 };
 
 // What the program has asked of the kitty keyboard protocol so far.
@@ -277,6 +280,10 @@ class TerminalSession {
   bool ReadChunk();
   Ending AwaitEnding();
   void WriteToTerminal(int fd, std::string_view bytes);
+  // On the reader thread: sends answers, split as answer_lead asks, and
+  // sends the rest once it is due.
+  void SendAnswers(std::string_view answers);
+  void SendLaggingAnswers();
   int MasterFd() const;
   void SetStalled(bool stalled);
 
@@ -307,6 +314,9 @@ class TerminalSession {
   std::unique_ptr<KittyTerminal> kitty_;  // guarded by mutex_
   std::unique_ptr<ModeWatch> modes_;      // guarded by mutex_
   bool stalled_ = false;                  // guarded by mutex_
+  std::string held_answers_;              // guarded by mutex_: libvterm's, to be split
+  std::string lagging_answers_;           // on the reader thread: the rest, not yet due
+  std::chrono::steady_clock::time_point lagging_due_;  // on the reader thread
   std::thread reader_;
 };
 

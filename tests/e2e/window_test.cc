@@ -1,9 +1,11 @@
 // Windows of other sizes than 80 x 25: the picture centred in a larger one,
-// fitted into one of 20 to 24 rows, a notice in a smaller one, and resizes
-// while the clock runs.
+// fitted into one of 20 to 24 rows, the digits at half size or the time as
+// text in a smaller one, the digits scaled to a large one with --fill, and
+// resizes between them while the clock runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,15 +31,118 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// The window holds the notice and nothing else.
-bool ShowsNotice(const ScreenState& screen) {
-  std::vector<std::string> lines;
-  for (const std::string& row : screen.Text()) {
-    if (!Trimmed(row).empty()) lines.push_back(Trimmed(row));
+// A rectangle of the window, offsets from its top-left corner.
+struct Area {
+  int top;
+  int left;
+  int rows;
+  int columns;
+};
+
+// Whether every cell of the window outside `area` is blank in the
+// terminal's default colours: nothing of another form is left.
+::testing::AssertionResult BlankOutside(const ScreenState& screen, const Area& area) {
+  for (int row = 1; row <= screen.rows; ++row) {
+    for (int column = 1; column <= screen.columns; ++column) {
+      const bool inside = row > area.top && row <= area.top + area.rows && column > area.left &&
+                          column <= area.left + area.columns;
+      const Cell& cell = screen.at(row, column);
+      if (!inside && (cell.text != " " || !(cell.style == Style{}))) {
+        return ::testing::AssertionFailure()
+               << "row " << row << ", column " << column << " holds \"" << cell.text
+               << "\" on background " << cell.style.background;
+      }
+    }
   }
-  return lines ==
-         std::vector<std::string>{"Das Fenster ist zu klein:", "mindestens 80 x 20 Zeichen."};
+  return ::testing::AssertionSuccess();
 }
+
+std::string Layers(const std::vector<std::string>& characters, const std::vector<std::string>& ink,
+                   const std::vector<std::string>& paint) {
+  std::string out = "characters:\n";
+  for (const std::string& row : characters) out += row + "\n";
+  out += "ink:\n";
+  for (const std::string& row : ink) out += row + "\n";
+  out += "paint:\n";
+  for (const std::string& row : paint) out += row + "\n";
+  return out;
+}
+
+// The block element a user sees for the four picture cells one cell of the
+// half-size digits stands for: upper left, upper right, lower left, lower
+// right, '#' a block.
+const std::map<std::string, std::string> kQuarterBlocks = {
+    {"#...", "\u2598"}, {".#..", "\u259d"}, {"##..", "\u2580"}, {"..#.", "\u2596"},
+    {"#.#.", "\u258c"}, {".##.", "\u259e"}, {"###.", "\u259b"}, {"...#", "\u2597"},
+    {"#..#", "\u259a"}, {".#.#", "\u2590"}, {"##.#", "\u259c"}, {"..##", "\u2584"},
+    {"#.##", "\u2599"}, {".###", "\u259f"},
+};
+
+// How the digit area of `picture` (rows 6-19, columns 4-79) looks at half
+// size: 38 x 7 cells, blue blocks on light grey; a cell wholly a block is
+// painted blue.
+std::string HalfSizeAppearance(const Picture& picture) {
+  std::vector<std::string> characters;
+  std::vector<std::string> ink;
+  std::vector<std::string> paint;
+  for (std::size_t row = 5; row < 19; row += 2) {
+    std::string characters_row;
+    std::string ink_row;
+    std::string paint_row;
+    for (std::size_t column = 3; column < 79; column += 2) {
+      const auto quarter = [&](std::size_t r, std::size_t c) {
+        return picture.text[r][c] == '#' ? '#' : '.';
+      };
+      const std::string quarters = {quarter(row, column), quarter(row, column + 1),
+                                    quarter(row + 1, column), quarter(row + 1, column + 1)};
+      const bool block = quarters == "####";
+      const bool blank = quarters.find('#') == std::string::npos;
+      characters_row += block || blank ? " " : kQuarterBlocks.at(quarters);
+      ink_row.push_back(block || blank ? '.' : 'B');
+      paint_row.push_back(block ? 'B' : 'g');
+    }
+    characters.push_back(characters_row);
+    ink.push_back(ink_row);
+    paint.push_back(paint_row);
+  }
+  return Layers(characters, ink, paint);
+}
+
+// How the digit area of `picture` looks scaled by `scale`.
+std::string ScaledAppearance(const Picture& picture, int scale) {
+  Picture scaled;
+  for (std::size_t row = 5; row < 19; ++row) {
+    std::string text;
+    std::string colours;
+    for (std::size_t column = 3; column < 78; ++column) {
+      text.append(static_cast<std::size_t>(scale), picture.text[row][column]);
+      colours.append(static_cast<std::size_t>(scale), picture.colours[row][column]);
+    }
+    for (int k = 0; k < scale; ++k) {
+      scaled.text.push_back(text);
+      scaled.colours.push_back(colours);
+    }
+  }
+  return Appearance(scaled);
+}
+
+struct Position {
+  int row;
+  int column;
+};
+
+// Where a window of `columns` x `rows` shows the clock at half size: the
+// form's rectangle, the digits' top-left corner (offsets), the date line's
+// start and the cursor at the end (from 1).
+struct HalfSizeWindow {
+  int columns;
+  int rows;
+  Area form;
+  int digits_top;
+  int digits_left;
+  Position date;
+  Position exit;
+};
 
 // A window of 20 to 24 rows: how many of the picture's blank spacer rows
 // it keeps above the digits (of 4), between digits and date (of 2) and
@@ -113,18 +218,157 @@ INSTANTIATE_TEST_SUITE_P(Heights, LowWindowTest, ::testing::ValuesIn(kLowWindows
                                   std::to_string(param_info.param.rows);
                          });
 
-TEST(WindowTest, NineteenRowsShowTheNotice) {
-  TerminalSession session(ClockAt(kStart, 80, 19));
-  ASSERT_TRUE(session.WaitFor(ShowsNotice, kDeadline))
-      << ::testing::PrintToString(session.Screen().Text());
+void PrintTo(const HalfSizeWindow& window, std::ostream* out) {
+  *out << window.columns << " x " << window.rows;
+}
+
+// The form stands centred: with a blank column a side from 40 columns, a
+// blank row between digits and date from 9 rows, and one above and below
+// from 11.
+const HalfSizeWindow kHalfSizeWindows[] = {
+    {50, 12, {0, 5, 11, 40}, 1, 6, {10, 17}, {11, 6}},
+    {79, 19, {4, 19, 11, 40}, 5, 20, {14, 31}, {15, 20}},
+    {38, 8, {0, 0, 8, 38}, 0, 0, {8, 11}, {8, 1}},
+};
+
+class HalfSizeTest : public ::testing::TestWithParam<HalfSizeWindow> {};
+
+TEST_P(HalfSizeTest, SmallWindowInAUtf8LocaleShowsTheDigitsAtHalfSize) {
+  const HalfSizeWindow& window = GetParam();
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.columns = window.columns;
+  options.rows = window.rows;
+  SetVariable(options, "LC_ALL=C.UTF-8");
+  TerminalSession session(options);
+  const std::string wanted = HalfSizeAppearance(StoppedPicture());
+  const auto digits = [&](const ScreenState& screen) {
+    return Appearance(screen, window.digits_top, window.digits_left, 7, 38);
+  };
+  ASSERT_TRUE(session.WaitFor(
+      [&](const ScreenState& screen) {
+        return digits(screen) == wanted &&
+               screen.RowText(window.date.row)
+                       .substr(static_cast<std::size_t>(window.date.column - 1), 17) ==
+                   "Datum: 07.03.2024";
+      },
+      kDeadline))
+      << digits(session.Screen()) << "want:\n"
+      << wanted;
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
   EXPECT_TRUE(Restored(session));
-  EXPECT_EQ(session.Screen().cursor.row, 3) << "under the notice";
+  const ScreenState screen = session.Screen();
+  EXPECT_EQ(screen.cursor.row, window.exit.row);
+  EXPECT_EQ(screen.cursor.column, window.exit.column);
+  EXPECT_TRUE(BlankOutside(screen, window.form));
+  const std::string ground =
+      Appearance(screen, window.date.row - 1, window.form.left, 1, window.form.columns);
+  EXPECT_EQ(ground.substr(ground.find("paint:\n") + 7),
+            std::string(static_cast<std::size_t>(window.form.columns), 'g') + "\n")
+      << "the date line's row is light grey across the form";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HalfSizeTest, ::testing::ValuesIn(kHalfSizeWindows),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.columns) + "x" +
+                                  std::to_string(param_info.param.rows);
+                         });
+
+// The lines a window shows, each with where it starts; every other cell is
+// blank.
+struct Line {
+  int row;
+  int column;
+  std::string text;
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out) {
+  *out << line.row << ":" << line.column << " \"" << line.text << '"';
+}
+
+std::vector<Line> LinesOf(const ScreenState& screen) {
+  std::vector<Line> lines;
+  for (int row = 1; row <= screen.rows; ++row) {
+    const std::string text = screen.RowText(row);
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    lines.push_back(Line{row, static_cast<int>(first) + 1, Trimmed(text)});
+  }
+  return lines;
+}
+
+TEST(WindowTest, TheTimeAsTextWhereTheDigitsDoNotFit) {
+  const struct {
+    const char* what;
+    int columns;
+    int rows;
+    const char* locale;
+    std::vector<Line> lines;
+  } cases[] = {
+      {"not UTF-8", 79, 24, "LC_ALL=C", {{12, 36, "12:34:56"}, {13, 32, "Datum: 07.03.2024"}}},
+      {"too few rows for half size",
+       60,
+       7,
+       "LC_ALL=C.UTF-8",
+       {{3, 26, "12:34:56"}, {4, 22, "Datum: 07.03.2024"}}},
+      {"too few columns for half size",
+       30,
+       10,
+       "LC_ALL=C.UTF-8",
+       {{5, 11, "12:34:56"}, {6, 7, "Datum: 07.03.2024"}}},
+      {"the date alone fits", 12, 2, "LC_ALL=C", {{1, 3, "12:34:56"}, {2, 2, "07.03.2024"}}},
+      {"no row for the date", 8, 1, "LC_ALL=C.UTF-8", {{1, 1, "12:34:56"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SessionOptions options = ClockStoppedAt(kStoppedTime);
+    options.columns = c.columns;
+    options.rows = c.rows;
+    SetVariable(options, c.locale);
+    TerminalSession session(options);
+    EXPECT_TRUE(session.WaitFor(
+        [&](const ScreenState& screen) { return LinesOf(screen) == c.lines; }, kDeadline))
+        << ::testing::PrintToString(LinesOf(session.Screen()));
+    const ScreenState screen = session.Screen();
+    const Line& time = c.lines.front();
+    EXPECT_EQ(Appearance(screen, time.row - 1, time.column - 1, 1, 2),
+              "characters:\n12\nink:\nBB\npaint:\ngg\n")
+        << "blue on light grey";
+    session.Send("\x1b");
+    EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+    EXPECT_TRUE(Restored(session));
+    EXPECT_EQ(session.Screen().cursor.row, std::min(c.rows, c.lines.back().row + 1));
+  }
+}
+
+TEST(WindowTest, NarrowerThanTheTimeShowsNothing) {
+  TerminalSession session(ClockStoppedAt(kStoppedTime));
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.Resize(7, 3);
+  EXPECT_TRUE(session.WaitFor(
+      [](const ScreenState& screen) {
+        return BlankOutside(screen, Area{0, 0, 0, 0});
+      },
+      kDeadline));
+  session.Resize(80, 25);
+  EXPECT_TRUE(WaitsForPicture(session, StoppedPicture()));
+}
+
+// Whether the window shows one of `pictures` at half size where `window`
+// puts it, and nothing outside the form.
+bool ShowsHalfSize(const ScreenState& screen, const std::vector<Picture>& pictures,
+                   const HalfSizeWindow& window) {
+  const std::string seen = Appearance(screen, window.digits_top, window.digits_left, 7, 38);
+  return BlankOutside(screen, window.form) &&
+         std::any_of(pictures.begin(), pictures.end(),
+                     [&](const Picture& picture) { return seen == HalfSizeAppearance(picture); });
 }
 
 TEST(WindowTest, ResizesThroughEveryHeightKeepACorrectPicture) {
-  TerminalSession session(ClockAt(kStart));
+  SessionOptions options = ClockAt(kStart);
+  SetVariable(options, "LC_ALL=C.UTF-8");
+  TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024")));
   for (const LowWindow& window : kLowWindows) {
     if (window.columns != 80) continue;
@@ -136,7 +380,10 @@ TEST(WindowTest, ResizesThroughEveryHeightKeepACorrectPicture) {
         << Appearance(session.Screen(), 0, 0, window.rows, 80);
   }
   session.Resize(80, 19);
-  EXPECT_TRUE(session.WaitFor(ShowsNotice, kDeadline));
+  const HalfSizeWindow half{80, 19, {4, 20, 11, 40}, 5, 21, {}, {}};
+  EXPECT_TRUE(session.WaitFor(
+      [&](const ScreenState& screen) { return ShowsHalfSize(screen, SomePicture(), half); },
+      kDeadline));
   session.Resize(80, 22);
   EXPECT_TRUE(session.WaitFor(
       [&](const ScreenState& screen) { return ShowsFitted(screen, SomePicture(), kLowWindows[2]); },
@@ -155,16 +402,82 @@ TEST(WindowTest, LargerWindowShowsThePictureCentred) {
   EXPECT_TRUE(BlankAroundPicture(screen));
 }
 
-TEST(WindowTest, SmallerWindowShowsANoticeUntilItIsLargeEnough) {
-  TerminalSession session(ClockAt(kStart, 60, 20));
-  ASSERT_TRUE(session.WaitFor(ShowsNotice, kDeadline))
-      << ::testing::PrintToString(session.Screen().Text());
-  session.Resize(80, 25);
-  ASSERT_TRUE(WaitsForPicture(session, SomePicture()));
-  session.Resize(79, 25);
-  ASSERT_TRUE(session.WaitFor(ShowsNotice, kDeadline))
-      << ::testing::PrintToString(session.Screen().Text());
+TEST(WindowTest, ResizesBetweenFormsLeaveNothingOfTheOther) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  SetVariable(options, "LC_ALL=C.UTF-8");
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  const std::vector<Picture> picture = {StoppedPicture()};
+  const HalfSizeWindow& half = kHalfSizeWindows[0];
+  const auto shows_half = [&](const ScreenState& screen) {
+    return ShowsHalfSize(screen, picture, half);
+  };
+  const auto shows_text = [](const ScreenState& screen) {
+    return LinesOf(screen) == std::vector<Line>{{2, 6, "12:34:56"}, {3, 2, "Datum: 07.03.2024"}};
+  };
+  const auto shows_picture = [](const ScreenState& screen) {
+    return PictureAppearance(screen) == Appearance(StoppedPicture()) && BlankAroundPicture(screen);
+  };
+  session.Resize(half.columns, half.rows);
+  EXPECT_TRUE(session.WaitFor(shows_half, kDeadline)) << "half size after the picture";
+  session.Resize(20, 4);
+  EXPECT_TRUE(session.WaitFor(shows_text, kDeadline))
+      << ::testing::PrintToString(LinesOf(session.Screen()));
+  session.Resize(240, 67);
+  EXPECT_TRUE(session.WaitFor(shows_picture, kDeadline)) << "the picture after the text";
+  session.Resize(half.columns, half.rows);
+  EXPECT_TRUE(session.WaitFor(shows_half, kDeadline)) << "half size after the picture";
+  session.Resize(20, 4);
+  EXPECT_TRUE(session.WaitFor(shows_text, kDeadline)) << "the text after half size";
+  session.Resize(half.columns, half.rows);
+  EXPECT_TRUE(session.WaitFor(shows_half, kDeadline)) << "half size after the text";
+  session.Resize(100, 30);
+  EXPECT_TRUE(session.WaitFor(shows_picture, kDeadline)) << "the picture after half size";
   EXPECT_TRUE(session.Running());
+}
+
+TEST(WindowTest, FillDrawsTheDigitsScaledToALargeWindow) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.arguments = {"--fill"};
+  options.columns = 240;
+  options.rows = 67;
+  TerminalSession session(options);
+  // Thrice the size: 225 x 42 cells, centred with the date under them.
+  const std::string wanted = ScaledAppearance(StoppedPicture(), 3);
+  const auto digits = [](const ScreenState& screen) { return Appearance(screen, 9, 7, 42, 225); };
+  const auto filled = [&](const ScreenState& screen) { return digits(screen) == wanted; };
+  ASSERT_TRUE(session.WaitFor(filled, kDeadline)) << digits(session.Screen());
+  // Too small to fill: the picture as without the option, nothing of the
+  // scaled digits left; then filled again.
+  session.Resize(150, 40);
+  EXPECT_TRUE(session.WaitFor(
+      [](const ScreenState& screen) {
+        return PictureAppearance(screen) == Appearance(StoppedPicture()) &&
+               BlankAroundPicture(screen);
+      },
+      kDeadline));
+  session.Resize(240, 67);
+  ASSERT_TRUE(session.WaitFor(filled, kDeadline));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  EXPECT_TRUE(Restored(session));
+  const ScreenState screen = session.Screen();
+  EXPECT_EQ(screen.RowText(1).substr(86, 68),
+            " Zendrivo              Eine Digitaluhr des Zendrivo-Teams, (c) 2026 ");
+  EXPECT_EQ(screen.RowText(67).substr(109, 22), "Beenden mit Esc-Taste ");
+  EXPECT_EQ(Trimmed(screen.RowText(58)), "Datum: 07.03.2024");
+  EXPECT_EQ(screen.RowText(58).find("Datum"), 111u);
+  // The frame along the window's edge, the banner and the hint on it.
+  const std::string top = Appearance(screen, 0, 0, 1, 240);
+  EXPECT_EQ(top.substr(top.find("paint:\n") + 7),
+            std::string(86, 'R') + std::string(68, 'R') + std::string(86, 'R') + "\n");
+  for (const int row : {2, 30, 66}) {
+    const std::string edge = Appearance(screen, row - 1, 0, 1, 240);
+    EXPECT_EQ(edge.substr(edge.find("paint:\n") + 7, 2), "Rg") << "row " << row;
+    EXPECT_EQ(edge.substr(edge.size() - 3), "gR\n") << "row " << row;
+  }
+  EXPECT_EQ(screen.cursor.row, 59) << "under the date";
+  EXPECT_EQ(screen.cursor.column, 1);
 }
 
 TEST(WindowTest, ResizeToLargerAndBackKeepsACorrectPicture) {

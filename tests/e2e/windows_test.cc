@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <thread>
@@ -185,29 +186,72 @@ TEST(WindowsConsoleTest, ShowsTheNoticeInASmallerWindow) {
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
 }
 
-// The next second's redraw shows that the program still runs and reads its
-// input, and that the keys left no trace.
+// Which of `pictures` the screen shows whole: nothing while a redraw is
+// under way, so that no test reads a picture half drawn.
+std::optional<std::size_t> WholePictureShown(const ScreenState& screen,
+                                             const std::vector<std::string>& appearances) {
+  const std::string shown = PictureAppearance(AsSeen(screen));
+  for (std::size_t k = 0; k < appearances.size(); ++k) {
+    if (appearances[k] == shown) return k;
+  }
+  return std::nullopt;
+}
+
+// Two changes of the second after the keys show that the program still
+// runs and has read them all; as only whole pictures count, a trace of a
+// key on the screen would keep them from showing.
 TEST(WindowsConsoleTest, IgnoresOtherKeysAndCtrlC) {
   TerminalSession session(WineClock("@2024-03-07 12:34:55.6"));
-  const std::vector<Picture> pictures = PicturesFrom(1709814895, 120);
-  ASSERT_TRUE(session.WaitFor([&](const ScreenState& s) { return ShowsWinePicture(s, pictures); },
-                              kWineDeadline));
+  std::vector<std::string> appearances;
+  for (const Picture& picture : PicturesFrom(1709814895, 120)) {
+    appearances.push_back(Appearance(picture));
+  }
+  ASSERT_TRUE(session.WaitFor(
+      [&](const ScreenState& s) { return WholePictureShown(s, appearances).has_value(); },
+      kWineDeadline));
   ASSERT_TRUE(WaitsUntilReadingKeys(session));
   for (const char* keys : {"aqxQX", "\r", "\x03", "\x1bOP", "\x1b[A", "\x1b[24~", "\x7f"}) {
     session.Send(keys);
   }
-  // Two changes of the second later, every key has been read.
-  const std::string before = PictureAppearance(session.Screen());
-  std::string changed;
-  ASSERT_TRUE(session.WaitFor(
+  std::optional<std::size_t> first;
+  EXPECT_TRUE(session.WaitFor(
       [&](const ScreenState& s) {
-        const std::string now = PictureAppearance(s);
-        if (now != before && changed.empty()) changed = now;
-        return !changed.empty() && now != changed;
+        const std::optional<std::size_t> shown = WholePictureShown(s, appearances);
+        if (!shown) return false;
+        if (!first) first = shown;
+        return *shown >= *first + 2;
       },
       kWineDeadline));
-  EXPECT_TRUE(ShowsWinePicture(session.Screen(), pictures));
   EXPECT_TRUE(session.Running());
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+}
+
+// NO_COLOR: the console's own colours (grey on black, which wine shows as
+// the terminal's default) and the blocks as spaces in them reversed.
+TEST(WindowsConsoleTest, WithNoColorDrawsBlocksInReverseVideo) {
+  SessionOptions options = StoppedWineClock();
+  options.environment.push_back("NO_COLOR=1");
+  TerminalSession session(options);
+  const Picture& picture = StoppedPicture();
+  const auto reversed_where_blocks = [&](const ScreenState& screen) {
+    for (int row = 1; row <= kPictureRows; ++row) {
+      for (int column = 1; column <= kPictureColumns; ++column) {
+        const char wanted =
+            picture.text[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+        const Cell& cell = screen.at(row, column);
+        const Style plain;
+        Style reversed;
+        reversed.foreground = 0;
+        reversed.background = 7;
+        if (cell.style != (wanted == '#' ? reversed : plain)) return false;
+        if (cell.text != std::string(1, wanted == '#' ? ' ' : wanted)) return false;
+      }
+    }
+    return true;
+  };
+  EXPECT_TRUE(session.WaitFor(reversed_where_blocks, kWineDeadline));
+  ASSERT_TRUE(WaitsUntilReadingKeys(session));
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
 }

@@ -61,6 +61,45 @@ TEST(CapabilitiesTest, FromTheEnvironment) {
   }
 }
 
+// GNU screen drops 24-bit colour but passes COLORTERM on from the terminal
+// it runs in; tmux converts colours itself, whatever TERM it gives.
+TEST(CapabilitiesTest, NoTrueColourInsideGnuScreen) {
+  struct Case {
+    TerminalEnvironment environment;
+    ColourDepth expected;
+  };
+  using enum ColourDepth;
+  constexpr std::string_view kSty = "4242.pts-0.host";
+  constexpr std::string_view kTmux = "/tmp/tmux-0/default,4711,0";
+  const Case cases[] = {
+      // screen, known by STY, or by its TERM without TMUX.
+      {{.term = "screen", .colorterm = "truecolor", .sty = kSty}, kAnsi16},
+      {{.term = "screen-256color", .colorterm = "truecolor", .sty = kSty}, kPalette256},
+      {{.term = "screen.xterm-256color", .colorterm = "24bit", .sty = kSty}, kPalette256},
+      {{.term = "screen-256color", .colorterm = "truecolor"}, kPalette256},
+      {{.term = "screen", .colorterm = "24bit"}, kAnsi16},
+      {{.term = "screen.linux", .colorterm = "truecolor"}, kAnsi16},
+      // screen run inside tmux: TMUX inherited, STY its own.
+      {{.term = "screen-256color", .colorterm = "truecolor", .tmux = kTmux, .sty = kSty},
+       kPalette256},
+      // tmux, which may call itself "screen".
+      {{.term = "screen-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
+      {{.term = "screen", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
+      {{.term = "tmux-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
+      {{.term = "tmux-256color", .tmux = kTmux}, kPalette256},
+      // A STY left over in a terminal that is not screen changes nothing.
+      {{.term = "xterm-256color", .colorterm = "truecolor", .sty = kSty}, kTrueColour},
+      {{.term = "xterm-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
+      // Monochrome and NO_COLOR still win.
+      {{.term = "screen", .colorterm = "truecolor", .no_color = "1", .sty = kSty}, kNone},
+  };
+  for (const auto& [environment, expected] : cases) {
+    EXPECT_EQ(DetectCapabilities(environment).colours, expected)
+        << "TERM=" << environment.term << " COLORTERM=" << environment.colorterm
+        << " TMUX=" << environment.tmux << " STY=" << environment.sty;
+  }
+}
+
 struct PaletteCase {
   Rgb rgb;
   int entry;

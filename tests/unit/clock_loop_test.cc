@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clock/glyphs.h"
@@ -60,8 +61,10 @@ class FakeDisplay final : public console::Display {
   FakeDisplay(FakeTimeSource& source, ScriptedKeyboard& keyboard)
       : source_(source), keyboard_(keyboard) {}
 
+  void SetTimeText(std::string_view time) override { time_text = time; }
   void Present(const console::Screen& screen) override {
     ++presents;
+    times.push_back(time_text);
     if (on_present) {
       on_present(screen);
     } else {
@@ -88,6 +91,8 @@ class FakeDisplay final : public console::Display {
   std::vector<nanoseconds> waits;
   std::size_t end_after_waits = 0;
   std::size_t press_after_present = 0;
+  std::string time_text;           // the last told
+  std::vector<std::string> times;  // what each Present was told it shows
 
  private:
   FakeTimeSource& source_;
@@ -205,6 +210,9 @@ TEST(ClockLoopTest, MidnightShows24ThenZeroWithTheNewDate) {
   EXPECT_EQ(DigitRowsOf(p[2]), DigitsFor("00:00:00"));
   EXPECT_EQ(p[2][21].substr(31, 17), "Datum: 01.01.2025");
   EXPECT_EQ(DigitRowsOf(p[3]), DigitsFor("00:00:01"));
+  EXPECT_EQ(rig.display.times,
+            (std::vector<std::string>{"23:59:59", "24:00:00", "00:00:00", "00:00:01"}))
+      << "the display is told the time its cells show";
   // 24:00:00 holds for half a second, until midnight itself.
   EXPECT_EQ(rig.display.waits[1], milliseconds(500));
 }

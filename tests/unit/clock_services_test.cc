@@ -49,17 +49,40 @@ TEST(ClockServicesTest, WakesWhenTheTimeStringCanNextChange) {
     FakeTimeSource source(2024, 3, 7, c.hour, c.minute, c.second, c.nanosecond);
     ClockServices clock(source);
     const std::string shown = clock.ReadTimeString();
-    EXPECT_EQ(clock.UntilTimeStringChanges(shown), c.expected) << c.what;
+    EXPECT_EQ(clock.UntilTimeStringChanges(), c.expected) << c.what;
     source.Advance(c.expected);
     EXPECT_NE(clock.ReadTimeString(), shown) << c.what;
   }
 }
 
-TEST(ClockServicesTest, AStaleShownStringNeedsNoWait) {
-  FakeTimeSource source(2024, 3, 7, 10, 0, 0, 600'000'000);
+TEST(ClockServicesTest, AStaleReadingNeedsNoWait) {
+  FakeTimeSource source(2024, 3, 7, 10, 0, 0, 400'000'000);
   ClockServices clock(source);
-  EXPECT_EQ(clock.UntilTimeStringChanges("10:00:00"), nanoseconds(0));
-  EXPECT_EQ(clock.UntilTimeStringChanges(""), nanoseconds(0));
+  EXPECT_EQ(clock.UntilTimeStringChanges(), nanoseconds(0)) << "nothing read yet";
+  EXPECT_EQ(clock.ReadTimeString(), "10:00:00");
+  source.Advance(milliseconds(200));
+  EXPECT_EQ(clock.UntilTimeStringChanges(), nanoseconds(0)) << "10:00:01 not read yet";
+  EXPECT_EQ(clock.ReadTimeString(), "10:00:01");
+  EXPECT_EQ(clock.UntilTimeStringChanges(), nanoseconds(900'000'000));
+}
+
+// A loop that shows the time its own way (here 12-hour) and keeps that text
+// is still told to wait until the next change, once a pass: read, wait as
+// told, read again.
+TEST(ClockServicesTest, TheWaitIsTheSameWhateverTheCallerShows) {
+  FakeTimeSource source(2024, 3, 7, 21, 59, 58, 700'000'000);
+  ClockServices clock(source);
+  std::vector<std::string> shown;
+  for (int pass = 0; pass < 6; ++pass) {
+    const std::string text = clock.ReadTimeString();
+    const int hour = std::stoi(text.substr(0, 2)) % 12;
+    shown.push_back((hour < 10 ? "0" : "") + std::to_string(hour) + text.substr(2) + " PM");
+    const nanoseconds wait = clock.UntilTimeStringChanges();
+    ASSERT_GT(wait.count(), 0) << "after " << shown.back();
+    source.Advance(wait);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"09:59:59 PM", "10:00:00 PM", "10:00:01 PM",
+                                             "10:00:02 PM", "10:00:03 PM", "10:00:04 PM"}));
 }
 
 TEST(ClockServicesTest, DaylightSavingJumpFallsOnAWholeSecond) {
@@ -70,7 +93,7 @@ TEST(ClockServicesTest, DaylightSavingJumpFallsOnAWholeSecond) {
   ClockServices clock(source);
   const std::string shown = clock.ReadTimeString();
   EXPECT_EQ(shown, "03:00:00");
-  EXPECT_EQ(clock.UntilTimeStringChanges(shown), nanoseconds(300'000'000));
+  EXPECT_EQ(clock.UntilTimeStringChanges(), nanoseconds(300'000'000));
   source.Advance(nanoseconds(300'000'000));
   EXPECT_EQ(clock.ReadTimeString(), "02:00:00");
 }
@@ -95,7 +118,7 @@ TEST(ClockServicesTest, LeapSecondIsShownInTurn) {
     ClockServices clock(source);
     std::vector<std::string> seen{clock.ReadTimeString()};
     while (seen.size() < c.expected.size()) {
-      const nanoseconds wait = clock.UntilTimeStringChanges(seen.back());
+      const nanoseconds wait = clock.UntilTimeStringChanges();
       ASSERT_GT(wait.count(), 0) << c.zone << ", after " << seen.back();
       source.Advance(wait);
       const std::string shown = clock.ReadTimeString();

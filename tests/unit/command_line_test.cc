@@ -9,6 +9,7 @@ namespace zendrivo::clock {
 namespace {
 
 constexpr char kHint[] = "Try 'zendrivo --help' for more information.\n";
+constexpr char kUsage[] = "Usage: zendrivo [-f | --fill] [-h | --help | -V | --version]";
 
 TEST(CommandLineTest, EachArgumentDecides) {
   using enum CommandAction;
@@ -18,11 +19,24 @@ TEST(CommandLineTest, EachArgumentDecides) {
     CommandAction action;
     std::string text;  // the whole text, or for the help its first line
     int status;
+    bool fill = false;
   } cases[] = {
       {{}, kRun, "", 0},
       {{"--"}, kRun, "", 0},
-      {{"-h"}, kPrintOutput, "Usage: zendrivo [-h | --help | -V | --version]", 0},
-      {{"--help"}, kPrintOutput, "Usage: zendrivo [-h | --help | -V | --version]", 0},
+      {{"--fill"}, kRun, "", 0, true},
+      {{"-f"}, kRun, "", 0, true},
+      {{"-ff", "--"}, kRun, "", 0, true},
+      // -f decides nothing: what follows it still does.
+      {{"-fh"}, kPrintOutput, kUsage, 0},
+      {{"--fill", "-V"}, kPrintOutput, version, 0},
+      {{"-fx"}, kPrintError, "zendrivo: unknown option '-x'\n" + std::string(kHint), 2},
+      {{"--", "-f"}, kPrintError, "zendrivo: unexpected argument '-f'\n" + std::string(kHint), 2},
+      {{"--fill=yes"},
+       kPrintError,
+       "zendrivo: unknown option '--fill=yes'\n" + std::string(kHint),
+       2},
+      {{"-h"}, kPrintOutput, kUsage, 0},
+      {{"--help"}, kPrintOutput, kUsage, 0},
       {{"-V"}, kPrintOutput, version, 0},
       {{"--version"}, kPrintOutput, version, 0},
       {{"--version", "--help"}, kPrintOutput, version, 0},
@@ -33,10 +47,10 @@ TEST(CommandLineTest, EachArgumentDecides) {
       {{"--bogus"}, kPrintError, "zendrivo: unknown option '--bogus'\n" + std::string(kHint), 2},
       {{"-x"}, kPrintError, "zendrivo: unknown option '-x'\n" + std::string(kHint), 2},
       // Short options combine; the first that decides wins.
-      {{"-hV"}, kPrintOutput, "Usage: zendrivo [-h | --help | -V | --version]", 0},
+      {{"-hV"}, kPrintOutput, kUsage, 0},
       {{"-Vh"}, kPrintOutput, version, 0},
       {{"-VV"}, kPrintOutput, version, 0},
-      {{"-hx"}, kPrintOutput, "Usage: zendrivo [-h | --help | -V | --version]", 0},
+      {{"-hx"}, kPrintOutput, kUsage, 0},
       {{"-xh"}, kPrintError, "zendrivo: unknown option '-x'\n" + std::string(kHint), 2},
       {{"-V-"}, kPrintOutput, version, 0},
       {{"-\x1bh"}, kPrintError, "zendrivo: unknown option '-\\x1b'\n" + std::string(kHint), 2},
@@ -62,6 +76,7 @@ TEST(CommandLineTest, EachArgumentDecides) {
     const Command command = ParseCommandLine(c.arguments);
     EXPECT_EQ(command.action, c.action);
     EXPECT_EQ(command.status, c.status);
+    EXPECT_EQ(command.fill, c.fill);
     if (c.action == kPrintOutput && c.text.starts_with("Usage:")) {
       EXPECT_EQ(command.text.substr(0, command.text.find('\n')), c.text);
     } else {
@@ -73,10 +88,21 @@ TEST(CommandLineTest, EachArgumentDecides) {
 TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   const std::string help = ParseCommandLine({"--help"}).text;
   ASSERT_TRUE(help.ends_with("\n"));
-  for (const char* word : {"Esc", "--help", "--version", "Exit status", "NO_COLOR", "TERM",
-                           "COLORTERM", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+  for (const char* word : {"Esc", "--help", "--version", "Exit status", "NO_COLOR"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
+  // Each build names what it reads, and nothing it does not.
+#ifdef _WIN32
+  EXPECT_NE(help.find("TZ is not read"), std::string::npos);
+  for (const char* word : {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG"}) {
+    EXPECT_EQ(help.find(word), std::string::npos) << word;
+  }
+#else
+  for (const char* word :
+       {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+#endif
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 79u) << "fits an 80-column terminal: "

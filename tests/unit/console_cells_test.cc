@@ -47,6 +47,27 @@ TEST(ConsoleCellsTest, AttributeKeepsColoursAndDropsBlink) {
   EXPECT_EQ(ConsoleAttribute(AttributeFor(17, 7)), 0x71);
 }
 
+TEST(ConsoleCellsTest, WithoutColoursBlocksAreReversedAndAllElsePlain) {
+  const struct {
+    Cell cell;
+    bool colours;
+    ConsoleCell shown;
+  } cases[] = {
+      {{kFullBlock, AttributeFor(4, 1)}, true, {u'\u2588', 0x14}},
+      {{'Z', AttributeFor(14, 1)}, true, {u'Z', 0x1E}},
+      {{kFullBlock, AttributeFor(4, 1)}, false, {u' ', 0x70}},
+      {{kFullBlock, AttributeFor(20, 1)}, false, {u' ', 0x70}},  // blinking
+      {{'Z', AttributeFor(14, 1)}, false, {u'Z', 0x07}},
+      {{' ', AttributeFor(0, 4)}, false, {u' ', 0x07}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToConsoleCell(c.cell, c.colours, 0x07), c.shown)
+        << int{c.cell.character} << " colours " << c.colours;
+  }
+  // The console's own plain colours, whatever they are, swapped.
+  EXPECT_EQ(ToConsoleCell({kFullBlock, 0x07}, false, 0x1E), (ConsoleCell{u' ', 0xE1}));
+}
+
 Cells Changed(Cells cells, const std::vector<int>& rows) {
   for (const int row : rows) cells[static_cast<std::size_t>(row * kColumns + 40)].character = 'x';
   return cells;

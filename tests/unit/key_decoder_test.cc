@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "console/run_model.h"
 
 namespace zendrivo::console {
 namespace {
@@ -99,16 +102,21 @@ TEST(KeyDecoderTest, LoneEscWaitsForItsTimeout) {
   EXPECT_EQ(decoder.Buffered(), 0u);
 }
 
-// Hears the replies in order, and says keys are under the protocol when
-// the test says so.
+// Hears the replies in order, says keys are under the protocol when the
+// test says so, and owes the device attributes until `due_until` or until
+// they come, as the run model does.
 class RecordingListener final : public ReplyListener {
  public:
-  void Heard(Reply reply, Millis now) override { heard.push_back({reply, now}); }
+  void Heard(Reply reply, Millis now) override {
+    heard.push_back({reply, now});
+    if (reply == Reply::kDeviceAttributes) due_until = Millis(0);
+  }
   bool KeysUnderProtocol() const override { return under_protocol; }
-  bool RepliesDue(Millis) const override { return false; }
+  bool RepliesDue(Millis now) const override { return now < due_until; }
 
   std::vector<std::pair<Reply, Millis>> heard;
   bool under_protocol = false;
+  Millis due_until{0};
 };
 
 TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
@@ -196,6 +204,145 @@ TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
   while (decoder.Next(Millis(100))) {
   }
   EXPECT_TRUE(listener.heard.empty());
+}
+
+struct Decided {
+  std::string key;
+  int at_ms;
+  friend bool operator==(const Decided&, const Decided&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Decided& decided) {
+  out << '"';
+  for (const char c : decided.key) {
+    if (c == '\x1b') {
+      out << "ESC";
+    } else {
+      out << c;
+    }
+  }
+  return out << "\" at " << decided.at_ms;
+}
+
+// As the keyboard runs the decoder: takes the keys at each arrival and at
+// each deadline it is given, and at no other time.
+struct Decoding {
+  std::vector<Decided> keys;
+  std::vector<int> replies_at;  // when the device attributes were heard
+};
+// The device attributes are requested at `request_ms`, and due for a second.
+Decoding DecodeWhileDue(const std::vector<Arrival>& arrivals, int request_ms) {
+  RecordingListener listener;
+  KeyDecoder decoder;
+  decoder.ReportRepliesTo(&listener);
+  Decoding decoding;
+  std::size_t next = 0;
+  int now = 0;
+  for (int wake = 0; wake < 100; ++wake) {
+    if (now == request_ms) listener.due_until = Millis(request_ms + 1000);
+    while (next < arrivals.size() && arrivals[next].at_ms == now) {
+      decoder.Feed(arrivals[next++].bytes, Millis(now));
+    }
+    while (auto key = decoder.Next(Millis(now))) decoding.keys.push_back({*key, now});
+    const auto deadline = decoder.Deadline();
+    if (deadline) {
+      EXPECT_GT(deadline->count(), now) << "a wait that would spin";
+    }
+    int wakes_at = next < arrivals.size() ? arrivals[next].at_ms : -1;
+    if (deadline && (wakes_at < 0 || deadline->count() < wakes_at)) {
+      wakes_at = static_cast<int>(deadline->count());
+    }
+    if (request_ms > now && (wakes_at < 0 || request_ms < wakes_at)) wakes_at = request_ms;
+    if (wakes_at < 0) break;
+    now = wakes_at;
+  }
+  EXPECT_EQ(decoder.Buffered(), 0u);
+  for (const auto& [reply, at] : listener.heard) {
+    if (reply == Reply::kDeviceAttributes)
+      decoding.replies_at.push_back(static_cast<int>(at.count()));
+  }
+  return decoding;
+}
+
+// The device attributes are due from 0 until 1000 ms (unless the case asks
+// for them later); the reply's ESC may come far ahead of the rest. An ESC
+// is Esc once the byte after it cannot go on a reply, or once no reply is
+// due.
+TEST(KeyDecoderTest, WhileAReplyIsDueALoneEscWaitsForIt) {
+  struct Case {
+    const char* what;
+    std::vector<Arrival> input;
+    std::vector<Decided> keys;
+    std::vector<int> replies_at;
+    int request_ms = 0;
+  };
+  const Case cases[] = {
+      {"the reply's ESC 100 ms ahead", {{"\x1b", 0}, {"[?62;22c", 100}}, {}, {100}},
+      {"the reply's ESC 500 ms ahead", {{"\x1b", 0}, {"[?62;22c", 500}}, {}, {500}},
+      {"ESC [ ahead", {{"\x1b[", 0}, {"?1;2c", 300}}, {}, {300}},
+      {"ESC [ ? 6 ahead", {{"\x1b[?6", 0}, {"4;1;2c", 700}}, {}, {700}},
+      {"ahead, and a key after the reply", {{"\x1b", 0}, {"[?6cx", 400}}, {{"x", 400}}, {400}},
+      {"Esc never answered: Esc when the reply is no longer due",
+       {{"\x1b", 0}},
+       {{"\x1b", 1000}},
+       {}},
+      {"Esc late in the window", {{"\x1b", 980}}, {{"\x1b", 1030}}, {}},
+      {"Esc, then the reply", {{"\x1b", 0}, {"\x1b[?62c", 300}}, {{"\x1b", 300}}, {300}},
+      {"Esc, then a key", {{"\x1b", 0}, {"x", 200}}, {{"\x1b", 200}, {"x", 200}}, {}},
+      {"Esc, then an arrow", {{"\x1b", 0}, {"\x1b[A", 200}}, {{"\x1b", 200}, {Scan(72), 200}}, {}},
+      {"Esc, the reply's ESC at once, the rest later",
+       {{"\x1b\x1b", 0}, {"[?62c", 400}},
+       {{"\x1b", 50}},
+       {400}},
+      {"Esc and the reply together", {{"\x1b\x1b[?62c", 100}}, {{"\x1b", 100}}, {100}},
+      {"ESC then [ late, and nothing more: Esc, then the key [",
+       {{"\x1b", 0}, {"[", 200}},
+       {{"\x1b", 1000}, {"[", 1000}},
+       {}},
+      {"an arrow within the timeout is an arrow", {{"\x1b", 0}, {"[A", 20}}, {{Scan(72), 20}}, {}},
+      {"no longer due: Esc after the timeout", {{"\x1b", 1500}}, {{"\x1b", 1550}}, {}},
+      {"no longer due: a late tail is no reply",
+       {{"\x1b", 1500}, {"[?6c", 1700}},
+       {{"\x1b", 1550}, {"[", 1700}, {"?", 1700}, {"6", 1700}, {"c", 1700}},
+       {}},
+      // What came before the request is no part of its reply.
+      {"Esc before the request", {{"\x1b", 0}}, {{"\x1b", 50}}, {}, 30},
+      {"ESC ESC before the request", {{"\x1b\x1b", 0}}, {{"\x1b", 50}}, {}, 30},
+  };
+  for (const Case& c : cases) {
+    const Decoding decoding = DecodeWhileDue(c.input, c.request_ms);
+    EXPECT_EQ(decoding.keys, c.keys) << c.what;
+    EXPECT_EQ(decoding.replies_at, c.replies_at) << c.what;
+  }
+}
+
+// The run model as the listener: its request is due for kReplyWindow, and
+// the decoder finds that window's end to the millisecond.
+static_assert(kReplyWindow < kLongestReplyWait, "a pending ESC would stop waiting too soon");
+TEST(KeyDecoderTest, WithTheRunModelALoneEscWaitsUntilTheReplyWindowCloses) {
+  for (const bool answered : {false, true}) {
+    RunModel model;
+    model.Start(false);
+    model.RepliesComeBack();
+    const Millis sent{1000};
+    const Actions query = model.FrameReady("frame", WindowPosition{});
+    model.Wrote(query.write.size(), sent);
+    ASSERT_TRUE(model.RepliesDue(sent));
+    KeyDecoder decoder;
+    decoder.ReportRepliesTo(&model);
+    decoder.Feed("\x1b", sent + Millis(10));
+    EXPECT_EQ(decoder.Deadline(), sent + kReplyWindow) << answered;
+    if (answered) {
+      // The reply's ESC came ahead of the rest: both are the reply.
+      decoder.Feed("[?62;22c", sent + Millis(500));
+      EXPECT_EQ(decoder.Next(sent + Millis(500)), std::nullopt);
+      EXPECT_FALSE(model.RepliesDue(sent + Millis(500)));
+      EXPECT_EQ(decoder.Buffered(), 0u);
+    } else {
+      EXPECT_EQ(decoder.Next(sent + kReplyWindow - Millis(1)), std::nullopt);
+      EXPECT_EQ(decoder.Next(sent + kReplyWindow), "\x1b");
+    }
+  }
 }
 
 TEST(KeyDecoderTest, UnderTheProtocolLoneEscIsNeverEscAndHasNoDeadline) {

@@ -129,15 +129,16 @@ TEST(KeyboardTest, RepliesStillDueAreReadAwayWithTheKeysAroundThem) {
   RunModel model;
   keyboard.ReportRepliesTo(&model);
   model.Start(false);
-  model.MayQuery();
+  model.RepliesComeBack();
   const Millis now = DecisionMillis(MonotonicNow());
-  const Actions query = model.Frame("frame", WindowPosition{}, now);
+  const Actions query = model.FrameReady("frame", WindowPosition{});
   model.Wrote(query.write.size(), now);
   ASSERT_TRUE(model.RepliesDue(now));
   pty.Type("a\x1b[?0u\x1b[?62;22cb");
   keyboard.ReadAwayReplies(now + std::chrono::seconds(30));
   EXPECT_FALSE(model.RepliesDue(DecisionMillis(MonotonicNow())));
-  EXPECT_EQ(model.protocol_supported(), true);
+  EXPECT_NE(model.Waiting(now).write.find(kProtocolPush), std::string::npos)
+      << "the flags came before the attributes: the protocol is pushed";
   int left = -1;
   ASSERT_EQ(ioctl(pty.slave(), FIONREAD, &left), 0);
   EXPECT_EQ(left, 0);

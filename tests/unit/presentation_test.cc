@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "clock_picture.h"
+#include "picture.h"
+
 namespace zendrivo::console {
 namespace {
 
@@ -231,6 +234,63 @@ TEST(PresentationTest, TheChangesOfManyFramesAddUpToTheLatestCells) {
     }
     ASSERT_EQ(window, cells) << "second " << second;
   }
+}
+
+// The other forms, for a display that draws them: each drawn in full on a
+// cleared window when the form or the window changes, then only the
+// changes; the picture and the notice alone for a display that does not.
+TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
+  const Cells first = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024")).cells();
+  const Cells second = testing::ScreenOf(testing::ClockPicture("12:34:57", "07.03.2024")).cells();
+  Presentation presentation;
+  presentation.SetFormOptions({true, true, false});
+  presentation.PlaceWindow({0, 0, 12, 50});
+  presentation.SetTimeText("12:34:56");
+  presentation.Present(first);
+  std::optional<Frame> frame = presentation.NextFrame();
+  ASSERT_TRUE(frame && frame->form);
+  EXPECT_TRUE(frame->clear);
+  EXPECT_EQ(frame->form_previous, nullptr);
+  EXPECT_EQ(frame->next, nullptr);
+  EXPECT_EQ(frame->exit, (WindowPosition{11, 6}));
+  EXPECT_EQ(presentation.Exit(), frame->exit);
+  const FormCells half = *frame->form;
+
+  presentation.Present(first);
+  EXPECT_FALSE(presentation.NextFrame()) << "nothing changed";
+  presentation.SetTimeText("12:34:57");
+  presentation.Present(second);
+  frame = presentation.NextFrame();
+  ASSERT_TRUE(frame && frame->form && frame->form_previous);
+  EXPECT_FALSE(frame->clear);
+  EXPECT_EQ(*frame->form_previous, half);
+  EXPECT_NE(*frame->form, half);
+
+  presentation.PlaceWindow({0, 0, 4, 20});
+  frame = presentation.NextFrame();
+  ASSERT_TRUE(frame && frame->form);
+  EXPECT_TRUE(frame->clear) << "a new form on a cleared window";
+  EXPECT_EQ(frame->form_previous, nullptr);
+  EXPECT_EQ(frame->form->at(0, 4).character, U'1') << "the time as text";
+
+  presentation.PlaceWindow({0, 0, 67, 240});
+  frame = presentation.NextFrame();
+  ASSERT_TRUE(frame && frame->next);
+  EXPECT_TRUE(frame->clear);
+  EXPECT_EQ(frame->form, nullptr) << "the picture, centred";
+  presentation.SetFormOptions({true, true, true});
+  frame = presentation.NextFrame();
+  ASSERT_TRUE(frame && frame->form);
+  EXPECT_TRUE(frame->clear);
+  EXPECT_EQ(presentation.form(), (PictureForm{FormKind::kScaled, 3}));
+
+  Presentation picture_only;
+  picture_only.PlaceWindow({0, 0, 12, 50});
+  picture_only.Present(first);
+  frame = picture_only.NextFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->notice.size(), 2u);
+  EXPECT_EQ(frame->form, nullptr);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ class FakeRun final : public console::Run, console::KeySource, console::Display 
   }
   void Refresh() override {}
   void Wait(std::chrono::nanoseconds) override {}
+  void FillWindow() override { log_.push_back("fill"); }
 
  private:
   const Script& script_;
@@ -235,6 +236,12 @@ TEST(ProgramTest, ACommandLineThatPrintsEndsWithoutARun) {
   FakePlatform full(Script{.print_error = ENOSPC});
   RunProgram(full, {"--help"});
   EXPECT_EQ(full.error, "zendrivo: " + std::string(OutputFailed(ENOSPC).what()) + "\n");
+}
+
+TEST(ProgramTest, FillAsksTheDisplayToFillTheWindowBeforeTheClockRuns) {
+  FakePlatform platform(Script{});
+  EXPECT_EQ(RunProgram(platform, {"--fill"}), 0);
+  EXPECT_EQ(platform.log, (Log{"hooks", "open", "fill", "finish", "closed", "unhooks"}));
 }
 
 }  // namespace

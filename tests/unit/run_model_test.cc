@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace zendrivo::console {
 namespace {
@@ -16,80 +18,234 @@ bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-// Carries out actions as a terminal that takes every byte, or as one that
-// takes only `take` bytes of each write, and answers as the test says.
+// A terminal behind its output queue, as far as a run can change it. A
+// write takes what fits in the queue; the terminal reads the queue while it
+// reads, and acts on what it reads: the cursor, autowrap, the protocol's
+// stack of flags, and the requests, which it answers onto its input. While
+// its settings are not raw its input is the shell's: an answer that lands
+// there is typed into the shell. A drop empties the queue; the clock cannot
+// know whether a push or a pop it sent had reached the terminal before the
+// drop, and pops to be sure: after a drop, a pop with none of the clock's
+// levels left is forgiven.
+struct FakeTerminal {
+  std::size_t capacity = SIZE_MAX;  // what the queue holds while nobody reads
+  bool reading = true;
+  bool answers = true;   // answers the device attributes requests
+  bool supports = true;  // has the protocol: answers its query with its flags
+  bool gone = false;     // refuses every write, and reads nothing more
+
+  bool raw = false;
+  bool cursor_hidden = false;
+  bool autowrap_off = false;
+  int pushed = 0;                  // levels of the protocol pushed by the clock
+  bool popped_the_shells = false;  // a pop with none of the clock's levels left
+  std::string armed;               // what a fatal signal would write now
+  std::deque<Reply> input;         // answers the clock has not read yet
+  // When each request whose answer went to the shell had been written.
+  std::vector<Millis> answered_to_the_shell;
+  bool answered_late = false;
+
+  std::string queue;  // written, not read yet
+  std::vector<Millis> queued_at;
+  std::string sequence;  // an escape sequence read in part
+  bool dropped = false;
+
+  std::size_t Take(std::string_view bytes, Millis now) {
+    const std::size_t room = reading ? SIZE_MAX : capacity - std::min(capacity, queue.size());
+    const std::size_t taken = std::min(room, bytes.size());
+    queue.append(bytes.substr(0, taken));
+    queued_at.insert(queued_at.end(), taken, now);
+    if (reading) Read(now);
+    return taken;
+  }
+  void Drop() {
+    dropped = true;
+    queue.clear();
+    queued_at.clear();
+  }
+  // Reads what waits in the queue, at `now`.
+  void Read(Millis now) {
+    if (gone) return;
+    for (std::size_t k = 0; k < queue.size(); ++k) Feed(queue[k], queued_at[k], now);
+    Drop();
+  }
+  void Feed(char byte, Millis written, Millis now) {
+    // An ESC abandons a sequence cut short.
+    if (byte == '\x1b') {
+      sequence = byte;
+      return;
+    }
+    if (sequence.empty()) return;  // text
+    sequence += byte;
+    if (sequence.size() < 3 || byte < '@' || byte > '~') return;
+    // An answer after its request's window is one the clock can take for
+    // the answer to a later request.
+    if (control_is_request() && now >= written + kReplyWindow) answered_late = true;
+    Act(sequence, written);
+    sequence.clear();
+  }
+  bool control_is_request() const {
+    return (sequence == "\x1b[c" && answers) || (sequence == "\x1b[?u" && supports);
+  }
+  void Act(std::string_view control, Millis written) {
+    if (control == "\x1b[?25l") cursor_hidden = true;
+    if (control == "\x1b[?25h") cursor_hidden = false;
+    if (control == "\x1b[?7l") autowrap_off = true;
+    if (control == "\x1b[?7h") autowrap_off = false;
+    if (control == kProtocolPush) ++pushed;
+    if (control == kProtocolPop) {
+      if (pushed == 0 && !dropped) popped_the_shells = true;
+      pushed = std::max(0, pushed - 1);
+    }
+    if (control == "\x1b[?u" && supports) Answer(Reply::kProtocolFlags, written);
+    if (control == kAttributesRequest && answers) Answer(Reply::kDeviceAttributes, written);
+  }
+  void Answer(Reply reply, Millis written) {
+    if (raw) {
+      input.push_back(reply);
+    } else {
+      answered_to_the_shell.push_back(written);
+    }
+  }
+  // As the terminal is after the restore a fatal signal would make now.
+  FakeTerminal AfterFatalSignal(Millis now) const {
+    FakeTerminal after = *this;
+    after.reading = true;
+    after.Read(now);
+    after.Take(armed, Millis{0});
+    after.raw = false;
+    return after;
+  }
+};
+
+// Carries out the model's actions on a FakeTerminal as an executor does, in
+// a loop, and reports what happened. Time passes only where the actions
+// wait: a hand-back's write that the output does not take waits until its
+// instant, and so does a read of replies that do not come.
 struct Driver {
   RunModel model;
+  FakeTerminal terminal;
   Millis now{1000};
-  std::string written;  // every write, whole, as asked
-  bool drops = false;   // the output's unread part can be dropped, as a terminal's can
-  int dropped = 0;
-  bool answers_in_wait = false;  // the terminal answers while an ending waits
+  bool droppable = true;  // the output is a terminal, whose queue can be dropped
+  int drops = 0;
+  // The next whole write is cut short after this many bytes, as by a stop
+  // or a signal.
+  std::optional<std::size_t> cut_next;
+  bool fail_next = false;      // the next write fails
+  std::string written;         // all that the output took
+  std::string last_write;      // the last write asked for, whole
+  std::size_t last_taken = 0;  // what the output took of it
 
-  void Run(const Actions& actions, std::size_t take = SIZE_MAX) {
-    if (actions.drop_unsent_output && drops) {
-      ++dropped;
-      Run(model.Dropped(now));
-    }
-    written += actions.write;
-    if (!actions.write.empty()) {
-      Run(model.Wrote(std::min(take, actions.write.size()), now));
-    }
-    if (actions.await_replies_until) {
-      if (answers_in_wait) {
-        while (model.RepliesDue(now)) model.Heard(Reply::kDeviceAttributes, now);
+  void Carry(Actions actions) {
+    for (;;) {
+      if (actions.take_settings) terminal.raw = true;
+      if (actions.arm) terminal.armed = *actions.arm;
+      std::optional<Actions> next;
+      if (actions.drop_unread_output) {
+        ++drops;
+        if (droppable) terminal.Drop();
+        next = droppable ? model.Dropped(now) : model.DropRefused(now);
+      } else if (!actions.write.empty()) {
+        last_write = actions.write;
+        if (fail_next) {
+          fail_next = false;
+          terminal.gone = true;
+          next = model.WriteFailed(0, now);
+        } else {
+          std::string_view bytes = actions.write;
+          if (cut_next && !actions.write_until) {
+            bytes = bytes.substr(0, std::min(*cut_next, bytes.size()));
+            cut_next.reset();
+          }
+          const std::size_t taken = terminal.Take(bytes, now);
+          written += bytes.substr(0, taken);
+          last_taken = taken;
+          if (actions.write_until && taken < actions.write.size()) {
+            now = std::max(now, *actions.write_until);
+          }
+          next = model.Wrote(taken, now);
+        }
+      } else if (actions.read_away_replies_until) {
+        ReadInput();
+        if (model.RepliesDue(now)) now = std::max(now, *actions.read_away_replies_until);
+        next = model.RepliesReadAway(now);
       }
-      Run(model.RepliesAwaited(*actions.await_replies_until));
+      if (actions.discard_input) terminal.input.clear();
+      if (actions.give_back_settings) terminal.raw = false;
+      if (actions.disarm) terminal.armed.clear();
+      if (!next) return;
+      actions = std::move(*next);
     }
+  }
+  // The keyboard reads what the terminal has answered.
+  void ReadInput() {
+    if (terminal.reading) terminal.Read(now);
+    while (!terminal.input.empty()) {
+      model.Heard(terminal.input.front(), now);
+      terminal.input.pop_front();
+    }
+  }
+  // A frame starts with a cursor move, as the encoder's do.
+  void Frame(std::string_view text = "frame") {
+    Carry(model.FrameReady("\x1b[H" + std::string(text), WindowPosition{23, 1}));
   }
   void Start() {
-    Run(model.Start(true));
-    model.MayQuery();
-    Run(model.Frame("frame", WindowPosition{23, 1}, now));
-  }
-  // The terminal answers the query: it has the protocol.
-  void AnswerQuery(bool supported) {
-    if (supported) model.Heard(Reply::kProtocolFlags, now);
-    model.Heard(Reply::kDeviceAttributes, now);
+    Carry(model.Start(true));
+    Carry(model.RepliesComeBack());
+    Frame();
   }
   // A supporting terminal, the protocol pushed and its request answered.
   void StartPushed() {
     Start();
-    AnswerQuery(true);
-    Run(model.TimePassed(now));
-    model.Heard(Reply::kDeviceAttributes, now);
+    ReadInput();
+    Carry(model.Waiting(now));
+    ReadInput();
+  }
+  // A hand-back, and how long it took.
+  Millis HandBack(Actions actions) {
+    const Millis start = now;
+    Carry(std::move(actions));
+    return now - start;
   }
 };
 
-// What every way out must leave, once its write went out whole and its
-// replies were waited for (bytes only while the output takes them).
-void ExpectAllGivenBack(const RunModel& model, Millis after_wait) {
-  EXPECT_FALSE(model.settings_taken());
-  if (!model.writes_closed()) {
-    EXPECT_FALSE(model.screen_modes_given());
-    EXPECT_FALSE(model.protocol_pushed());
-  }
-  EXPECT_FALSE(model.RepliesDue(after_wait));
-  EXPECT_TRUE(model.armed().empty());
+// What every way out must leave, once the terminal has read all it was
+// sent: the settings as they were, nothing armed, the cursor shown,
+// autowrap on, exactly the levels of the protocol popped that were pushed,
+// and no reply owed.
+void ExpectAllGivenBack(const Driver& d, const char* what = "") {
+  FakeTerminal after = d.terminal;
+  after.reading = true;
+  after.Read(d.now);
+  EXPECT_FALSE(after.raw) << what;
+  EXPECT_TRUE(after.armed.empty()) << what;
+  EXPECT_FALSE(after.cursor_hidden) << what;
+  EXPECT_FALSE(after.autowrap_off) << what;
+  EXPECT_EQ(after.pushed, 0) << what;
+  EXPECT_FALSE(after.popped_the_shells) << what;
+  EXPECT_FALSE(d.model.RepliesDue(d.now)) << what;
 }
 
 TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
-  Driver d;
-  const Actions start = d.model.Start(true);
+  RunModel model;
+  const Actions start = model.Start(true);
   EXPECT_TRUE(start.take_settings);
   EXPECT_EQ(start.write, "\x1b[?25l\x1b[?7l");
+  EXPECT_FALSE(start.write_until) << "written whole";
   ASSERT_TRUE(start.arm);
   EXPECT_EQ(*start.arm, "\x1b[0m\x1b[?7h\x1b[?25h");
-  d.Run(start);
-  d.model.MayQuery();
-  const Actions first = d.model.Frame("frame", WindowPosition{25, 11}, d.now);
+  model.Wrote(start.write.size(), Millis{0});
+  model.RepliesComeBack();
+  const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
   EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame");
   ASSERT_TRUE(first.arm);
   EXPECT_EQ(*first.arm, "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h");
-  d.Run(first);
-  const Actions second = d.model.Frame("next", WindowPosition{25, 11}, d.now);
+  model.Wrote(first.write.size(), Millis{0});
+  const Actions second = model.FrameReady("next", WindowPosition{25, 11});
   EXPECT_EQ(second.write, "next");
   EXPECT_FALSE(second.arm) << "the same restore text is not armed again";
+  // Cut short, it is drawn in full next time.
+  EXPECT_TRUE(model.Wrote(2, Millis{0}).redraw_in_full);
 }
 
 TEST(RunModelTest, TheProtocolIsPushedOnlyWhereTheTerminalSaysSo) {
@@ -109,47 +265,49 @@ TEST(RunModelTest, TheProtocolIsPushedOnlyWhereTheTerminalSaysSo) {
   };
   for (const Case& c : cases) {
     Driver d;
+    d.terminal.supports = c.flags;
+    d.terminal.answers = c.attributes;
     d.Start();
     d.now += c.answered_after;
-    if (c.flags) d.model.Heard(Reply::kProtocolFlags, d.now);
-    if (c.attributes) d.model.Heard(Reply::kDeviceAttributes, d.now);
+    d.ReadInput();
     d.now += kReplyWindow;
-    const Actions passed = d.model.TimePassed(d.now);
-    EXPECT_EQ(Contains(passed.write, kProtocolPush), c.pushed) << c.what;
-    d.Run(passed);
-    EXPECT_EQ(d.model.protocol_pushed(), c.pushed) << c.what;
+    d.Carry(d.model.Waiting(d.now));
+    EXPECT_EQ(d.terminal.pushed, c.pushed ? 1 : 0) << c.what;
+    // Only once.
+    d.Carry(d.model.Waiting(d.now));
+    EXPECT_EQ(d.terminal.pushed, c.pushed ? 1 : 0) << c.what;
   }
 }
 
-TEST(RunModelTest, AnEndingWaitsForRepliesOnlyWithinTheirWindow) {
-  Driver d;
-  d.Start();
-  // Esc at once: the terminal may still answer, until a second after the
-  // query went out.
-  d.now += 200ms;
-  Actions end = d.model.End(d.now);
-  ASSERT_TRUE(end.await_replies_until);
-  // But the program ends soon all the same.
-  EXPECT_EQ(*end.await_replies_until, d.now + kEndReplyWait);
-  EXPECT_TRUE(end.discard_input);
-  EXPECT_TRUE(end.give_back_settings);
-  EXPECT_TRUE(end.disarm);
-  // Asked later, it waits only for what is left of the window.
-  Driver later;
-  later.Start();
-  later.now += kReplyWindow - 100ms;
-  end = later.model.End(later.now);
-  ASSERT_TRUE(end.await_replies_until);
-  EXPECT_EQ(*end.await_replies_until, Millis(1000) + kReplyWindow);
-
-  // A terminal that never answers costs a later Esc nothing.
+TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
+  const struct {
+    const char* what;
+    Millis asked_after;  // from the query's write
+    std::optional<Millis> until;
+  } cases[] = {
+      // The terminal may still answer, but the program ends soon.
+      {"Esc at once", 200ms, Millis{1200} + kEndBudget.within - kEndBudget.rewrite},
+      // Only for what is left of the window.
+      {"Esc later", kReplyWindow - 100ms, Millis{1000} + kReplyWindow},
+      // A terminal that never answers costs a later Esc nothing.
+      {"Esc after the window", kReplyWindow, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Driver d;
+    d.terminal.answers = false;
+    d.Start();
+    d.now += c.asked_after;
+    const Actions end = d.model.End(d.now);
+    ASSERT_TRUE(end.write_until) << c.what;
+    const Actions next = d.model.Wrote(end.write.size(), d.now);
+    EXPECT_EQ(next.read_away_replies_until, c.until) << c.what;
+    EXPECT_EQ(next.give_back_settings, !c.until) << c.what << ": before the replies are read";
+  }
+  // A reply that comes after all counts for nothing.
   Driver late;
   late.Start();
   late.now += kReplyWindow;
-  end = late.model.End(late.now);
-  EXPECT_FALSE(end.await_replies_until);
-  EXPECT_FALSE(late.model.RepliesDue(late.now));
-  // A reply that comes after all counts for nothing.
+  late.Carry(late.model.End(late.now));
   late.model.Heard(Reply::kDeviceAttributes, late.now + 1s);
   EXPECT_FALSE(late.model.RepliesDue(late.now + 1s));
 }
@@ -157,14 +315,14 @@ TEST(RunModelTest, AnEndingWaitsForRepliesOnlyWithinTheirWindow) {
 TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
   Driver d;
   d.StartPushed();
-  // A stop while nobody reads: its wait for the push's request runs out,
+  // A stop while nobody reads: its read of the push's request runs out,
   // and what the terminal had not read is dropped, the request with it.
-  d.drops = true;
-  d.Run(d.model.Stop(d.now));
-  d.Run(d.model.Continue(d.now));
-  d.Run(d.model.Stop(d.now));
-  ASSERT_EQ(d.dropped, 1);
-  d.Run(d.model.Continue(d.now));
+  d.terminal.reading = false;
+  d.Carry(d.model.Stop(d.now));
+  d.Carry(d.model.Continue(d.now));
+  d.Carry(d.model.Stop(d.now));
+  ASSERT_EQ(d.drops, 1);
+  d.Carry(d.model.Continue(d.now));
   ASSERT_TRUE(d.model.RepliesDue(d.now));
   // The terminal reads again and answers the old request, then the new one.
   d.model.Heard(Reply::kDeviceAttributes, d.now);
@@ -176,22 +334,23 @@ TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
 TEST(RunModelTest, APopThatDidNotReachTheTerminalIsNotFollowedByASecondPush) {
   Driver d;
   d.StartPushed();
-  ASSERT_TRUE(d.model.protocol_pushed());
-  // A stop while nobody reads: the restore text never goes out.
-  const Actions stop = d.model.Stop(d.now);
-  EXPECT_TRUE(Contains(stop.write, kProtocolPop));
-  d.Run(stop, 0);
-  EXPECT_TRUE(d.model.protocol_pushed());
-  const Actions resumed = d.model.Continue(d.now);
-  EXPECT_FALSE(Contains(resumed.write, kProtocolPush)) << "pushed twice";
-  d.Run(resumed);
-  ASSERT_TRUE(resumed.arm);
-  EXPECT_TRUE(Contains(*resumed.arm, kProtocolPop));
+  ASSERT_EQ(d.terminal.pushed, 1);
+  // A stop while nobody reads an output that is no terminal: the restore
+  // never goes out, and nothing can be dropped.
+  d.droppable = false;
+  d.terminal.reading = false;
+  d.terminal.capacity = 0;
+  d.Carry(d.model.Stop(d.now));
+  EXPECT_TRUE(Contains(d.last_write, kProtocolPop));
+  d.terminal.capacity = SIZE_MAX;
+  d.terminal.reading = true;
+  d.Carry(d.model.Continue(d.now));
+  EXPECT_EQ(d.terminal.pushed, 1) << "pushed twice";
+  EXPECT_TRUE(Contains(d.terminal.armed, kProtocolPop));
   // The next way out pops the one level that is pushed.
-  const Actions end = d.model.End(d.now);
-  EXPECT_TRUE(Contains(end.write, kProtocolPop));
-  d.Run(end);
-  ExpectAllGivenBack(d.model, d.now + kReplyWindow);
+  d.ReadInput();
+  d.Carry(d.model.End(d.now));
+  ExpectAllGivenBack(d);
 }
 
 // A terminal that does not read what the clock writes (a stalled output)
@@ -199,107 +358,176 @@ TEST(RunModelTest, APopThatDidNotReachTheTerminalIsNotFollowedByASecondPush) {
 TEST(RunModelTest, AHandBackTheTerminalDoesNotReadDropsWhatItHasNotRead) {
   const struct {
     const char* what;
-    std::size_t take;  // what the output takes of the restore
-    bool answers;      // the terminal answers while the ending waits
-    int dropped;
+    std::size_t capacity;  // what the stalled queue takes
+    bool reads;            // the terminal reads and answers during the hand-back
+    int drops;
   } cases[] = {
       {"the restore taken, no reply", SIZE_MAX, false, 1},
-      {"the restore not taken whole", 3, false, 1},
+      {"the restore not taken whole", 60, false, 1},
       {"a terminal that reads and answers", SIZE_MAX, true, 0},
   };
   for (const auto& c : cases) {
-    Driver d;
-    d.drops = true;
-    d.answers_in_wait = c.answers;
-    d.StartPushed();
-    // A continue pushes again, with its request, into an output nobody
-    // reads any more.
-    d.Run(d.model.Stop(d.now));
-    d.Run(d.model.Continue(d.now));
-    ASSERT_TRUE(d.model.RepliesDue(d.now)) << c.what;
-    d.now += 100ms;
-    const Actions end = d.model.End(d.now);
-    ASSERT_TRUE(Contains(end.write, kProtocolPop)) << c.what;
-    d.written.clear();
-    d.Run(end, c.take);
-    EXPECT_EQ(d.dropped, c.dropped) << c.what;
-    if (c.dropped > 0) {
-      // The restore again, whole, pop included: the push may have reached
-      // the terminal before it stopped reading.
-      EXPECT_EQ(d.written, end.write + end.write) << c.what;
+    for (const bool stop : {true, false}) {
+      SCOPED_TRACE(stop ? "a stop" : "an ending");
+      Driver d;
+      d.StartPushed();
+      d.terminal.reading = false;
+      d.terminal.capacity = c.capacity;
+      // A frame and the push of a continue, with its request, into an
+      // output nobody reads any more.
+      d.Carry(d.model.Stop(d.now));
+      d.drops = 0;
+      d.Carry(d.model.Continue(d.now));
+      d.Frame(std::string(40, 'x'));
+      ASSERT_TRUE(d.model.RepliesDue(d.now)) << c.what;
+      d.now += 100ms;
+      d.terminal.reading = c.reads;
+      d.Carry(stop ? d.model.Stop(d.now) : d.model.End(d.now));
+      EXPECT_EQ(d.drops, c.drops) << c.what;
+      // The terminal reads again: the restore is what it finds, and it
+      // answers nothing for the shell.
+      d.terminal.reading = true;
+      d.terminal.Read(d.now);
+      EXPECT_TRUE(d.terminal.answered_to_the_shell.empty()) << c.what;
+      EXPECT_FALSE(d.terminal.cursor_hidden) << c.what;
+      EXPECT_EQ(d.terminal.pushed, 0) << c.what;
+      if (!stop) ExpectAllGivenBack(d, c.what);
     }
-    ExpectAllGivenBack(d.model, d.now);
-    d.model.Heard(Reply::kDeviceAttributes, d.now);
-    EXPECT_FALSE(d.model.RepliesDue(d.now)) << c.what;
+  }
+}
+
+TEST(RunModelTest, AHandBackKeepsToItsBudgetWhateverTheOutputDoes) {
+  const struct {
+    const char* what;
+    bool reading;
+    std::size_t capacity;
+  } outputs[] = {
+      {"a terminal that reads", true, SIZE_MAX},
+      {"a terminal that has stopped reading", false, SIZE_MAX},
+      {"a full output", false, 40},
+  };
+  for (const auto& output : outputs) {
+    for (const bool stop : {true, false}) {
+      SCOPED_TRACE(stop ? "a stop" : "an ending");
+      // A request still due that the terminal does not answer.
+      Driver d;
+      d.terminal.answers = false;
+      d.Start();
+      d.terminal.reading = output.reading;
+      d.terminal.capacity = output.capacity;
+      d.Frame(std::string(100, 'x'));
+      const Millis took = d.HandBack(stop ? d.model.Stop(d.now) : d.model.End(d.now));
+      EXPECT_LE(took, stop ? kStopBudget.within : kEndBudget.within) << output.what;
+      EXPECT_FALSE(d.terminal.raw) << output.what;
+      // The restore is the next thing the terminal reads.
+      d.terminal.reading = true;
+      d.terminal.Read(d.now);
+      EXPECT_FALSE(d.terminal.cursor_hidden) << output.what;
+      EXPECT_FALSE(d.terminal.autowrap_off) << output.what;
+    }
   }
 }
 
 TEST(RunModelTest, APushCutShortCountsForNothing) {
   Driver d;
   d.Start();
-  d.AnswerQuery(true);
-  const Actions push = d.model.TimePassed(d.now);
+  d.ReadInput();
+  const Actions push = d.model.Waiting(d.now);
   ASSERT_TRUE(push.arm);
   EXPECT_TRUE(Contains(*push.arm, kProtocolPop)) << "armed before the push is out";
-  d.Run(push, kProtocolPush.size() - 1);
-  EXPECT_FALSE(d.model.protocol_pushed());
-  EXPECT_FALSE(Contains(d.model.armed(), kProtocolPop));
+  d.cut_next = kProtocolPush.size() - 1;
+  d.Carry(push);
+  EXPECT_EQ(d.terminal.pushed, 0);
+  EXPECT_FALSE(Contains(d.terminal.armed, kProtocolPop));
   // It goes out again later, whole.
-  const Actions again = d.model.TimePassed(d.now);
-  EXPECT_TRUE(Contains(again.write, kProtocolPush));
+  d.Carry(d.model.Waiting(d.now));
+  EXPECT_EQ(d.terminal.pushed, 1);
+  EXPECT_TRUE(Contains(d.terminal.armed, kProtocolPop));
 }
 
 TEST(RunModelTest, AStopHandsEverythingBackAndTheContinueTakesItAgain) {
   Driver d;
   d.StartPushed();
-  const Actions stop = d.model.Stop(d.now);
-  EXPECT_TRUE(stop.discard_input);
-  EXPECT_TRUE(stop.give_back_settings);
-  EXPECT_TRUE(stop.disarm);
-  d.Run(stop);
-  EXPECT_EQ(d.model.phase(), RunModel::Phase::kStopped);
-  EXPECT_FALSE(d.model.protocol_pushed());
+  d.Carry(d.model.Stop(d.now));
+  EXPECT_FALSE(d.terminal.raw);
+  EXPECT_FALSE(d.terminal.cursor_hidden);
+  EXPECT_EQ(d.terminal.pushed, 0);
+  EXPECT_TRUE(d.terminal.armed.empty());
   EXPECT_FALSE(d.model.KeysUnderProtocol());
   // A second stop right after finds nothing more to give back.
-  EXPECT_TRUE(d.model.Stop(d.now).write.empty());
+  d.written.clear();
+  d.Carry(d.model.Stop(d.now));
+  EXPECT_TRUE(d.written.empty());
+  d.Carry(d.model.Continue(d.now));
+  EXPECT_TRUE(d.terminal.raw);
+  EXPECT_TRUE(d.terminal.cursor_hidden);
+  EXPECT_TRUE(d.terminal.autowrap_off);
+  EXPECT_EQ(d.terminal.pushed, 1);
+  d.ReadInput();
+  EXPECT_TRUE(d.model.KeysUnderProtocol());
+}
+
+// SIGSTOP, which no handler sees: the continue comes to a running clock,
+// whose terminal the shell may have changed meanwhile.
+TEST(RunModelTest, AContinueWhileRunningTakesTheTerminalAgainWithoutASecondPush) {
+  Driver d;
+  d.StartPushed();
+  const std::string armed = d.terminal.armed;
+  // The shell set its own settings and showed the cursor.
+  d.terminal.raw = false;
+  d.terminal.cursor_hidden = false;
+  d.terminal.autowrap_off = false;
   const Actions resumed = d.model.Continue(d.now);
-  EXPECT_TRUE(resumed.take_settings);
-  EXPECT_TRUE(Contains(resumed.write, "\x1b[?25l"));
-  EXPECT_TRUE(Contains(resumed.write, kProtocolPush));
-  d.Run(resumed);
-  EXPECT_TRUE(d.model.protocol_pushed());
+  EXPECT_FALSE(resumed.arm) << "the restore is as armed";
+  d.Carry(resumed);
+  EXPECT_TRUE(d.terminal.raw);
+  EXPECT_TRUE(d.terminal.cursor_hidden);
+  EXPECT_TRUE(d.terminal.autowrap_off);
+  EXPECT_EQ(d.terminal.pushed, 1);
+  EXPECT_EQ(d.terminal.armed, armed);
+  EXPECT_TRUE(d.model.KeysUnderProtocol());
+  d.Carry(d.model.End(d.now));
+  ExpectAllGivenBack(d);
 }
 
 TEST(RunModelTest, AVanishedTerminalIsLeftAlone) {
   Driver d;
   d.StartPushed();
-  const Actions gone = d.model.Abandon(d.now);
-  EXPECT_TRUE(gone.write.empty());
-  EXPECT_FALSE(gone.give_back_settings);
-  EXPECT_TRUE(gone.disarm);
-  EXPECT_EQ(d.model.phase(), RunModel::Phase::kAbandoned);
-  EXPECT_TRUE(d.model.End(d.now).write.empty());
+  d.written.clear();
+  d.Carry(d.model.Abandon(d.now));
+  EXPECT_TRUE(d.written.empty());
+  EXPECT_TRUE(d.terminal.raw) << "a terminal that has gone is not set";
+  EXPECT_TRUE(d.terminal.armed.empty());
+  EXPECT_TRUE(d.model.output_closed());
+  d.Carry(d.model.End(d.now));
+  EXPECT_TRUE(d.written.empty());
 
   // When a write found it gone, the input's settings still go back.
   Driver failed;
   failed.StartPushed();
-  failed.model.WriteFailed();
-  const Actions out = failed.model.Abandon(failed.now);
-  EXPECT_TRUE(out.write.empty());
-  EXPECT_TRUE(out.give_back_settings);
-  EXPECT_TRUE(out.discard_input);
+  failed.fail_next = true;
+  failed.Frame();
+  ASSERT_TRUE(failed.model.output_closed());
+  failed.written.clear();
+  failed.Carry(failed.model.Abandon(failed.now));
+  EXPECT_TRUE(failed.written.empty());
+  EXPECT_FALSE(failed.terminal.raw);
+  EXPECT_TRUE(failed.terminal.armed.empty());
 }
 
 TEST(RunModelTest, TheLongestRestoreTextIsTheBound) {
   Driver d;
   d.StartPushed();
-  d.Run(d.model.Frame("f", WindowPosition{1'000'000, 70'000}, d.now));
-  EXPECT_EQ(d.model.armed().size(), kLongestRestoreText);
-  EXPECT_TRUE(d.model.armed().starts_with("\x1b[65535;65535H"));
+  d.Carry(d.model.FrameReady("f", WindowPosition{1'000'000, 70'000}));
+  EXPECT_EQ(d.terminal.armed.size(), kLongestRestoreText);
+  EXPECT_TRUE(d.terminal.armed.starts_with("\x1b[65535;65535H"));
 }
 
-// Long random runs of events: after each, the armed text is what an ending
-// would write, and after every ending everything is given back.
+// Long random runs of events against a terminal that stalls, fills and
+// answers or not: while the clock runs, a fatal signal would leave the
+// terminal as it was; every hand-back keeps to its budget and leaves no
+// answer for the shell to a request still due; after every ending the
+// terminal has everything back.
 TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
   std::uint32_t seed = std::random_device{}();
   if (const char* replay = std::getenv("ZENDRIVO_MODEL_SEED")) {
@@ -310,52 +538,119 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
   const auto chance = [&](int percent) {
     return std::uniform_int_distribution<int>(0, 99)(random) < percent;
   };
+  const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   for (int run = 0; run < 300 && !HasFailure(); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
     Driver d;
-    d.drops = chance(50);
-    const bool answers = chance(60);
-    const bool supports = chance(60);
+    d.droppable = chance(80);
+    // Only a terminal answers.
+    d.terminal.answers = d.droppable && chance(70);
+    d.terminal.supports = chance(60);
+    d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
+    bool running = true;
+    Millis handed_back{0};
+    // Answers for the shell to requests that were due when the terminal
+    // was handed to it, unless the terminal has answered late, which no
+    // clock can tell from an answer in time.
+    const auto expect_none_due_for_the_shell = [&] {
+      if (d.terminal.answered_late) d.terminal.answered_to_the_shell.clear();
+      for (const Millis request : d.terminal.answered_to_the_shell) {
+        EXPECT_LE(request + kReplyWindow, handed_back) << "an answer for the shell";
+      }
+      d.terminal.answered_to_the_shell.clear();
+    };
+    const auto hand_back = [&](Actions actions, HandBackBudget budget) {
+      handed_back = d.now;
+      EXPECT_LE(d.HandBack(std::move(actions)), budget.within);
+      running = false;
+    };
+    // What happened, told when the run fails.
+    std::string events;
+    const auto event = [&](std::string what) {
+      events += std::to_string(d.now.count()) + " " + what + "\n";
+    };
     d.Start();
     for (int step = 0; step < 60 && !HasFailure(); ++step) {
-      // A write taken whole, cut short or not at all.
-      const std::size_t take =
-          chance(70) ? SIZE_MAX : std::uniform_int_distribution<std::size_t>(0, 12)(random);
-      d.now += Millis(std::uniform_int_distribution<int>(0, 400)(random));
-      switch (std::uniform_int_distribution<int>(0, 7)(random)) {
-        case 0: d.Run(d.model.Frame("frame", WindowPosition{23, 1}, d.now), take); break;
-        case 1:
-          if (answers && d.model.RepliesDue(d.now)) {
-            if (supports) d.model.Heard(Reply::kProtocolFlags, d.now);
-            d.model.Heard(Reply::kDeviceAttributes, d.now);
-          }
+      d.now += Millis(below(400));
+      switch (below(9)) {
+        case 0: {
+          const auto length = static_cast<std::size_t>(below(120));
+          event("frame of " + std::to_string(length));
+          d.Frame(std::string(length, 'x'));
           break;
-        case 2: d.Run(d.model.TimePassed(d.now), take); break;
-        case 3: d.Run(d.model.Stop(d.now), take); break;
-        case 4: d.Run(d.model.Continue(d.now), take); break;
-        case 5: d.model.Heard(Reply::kDeviceAttributes, d.now); break;
+        }
+        case 1:
+          event("keys polled");
+          if (running) d.ReadInput();
+          break;
+        case 2:
+          event("waiting");
+          d.Carry(d.model.Waiting(d.now));
+          break;
+        case 3:
+          event("stop");
+          if (running) hand_back(d.model.Stop(d.now), kStopBudget);
+          break;
+        case 4:
+          event("continue");
+          d.Carry(d.model.Continue(d.now));
+          running = true;
+          break;
+        case 5:
+          d.terminal.reading = !d.terminal.reading;
+          event(d.terminal.reading ? "reads again" : "stalls");
+          if (d.terminal.reading) d.terminal.Read(d.now);
+          break;
         case 6:
-          if (chance(10)) d.model.WriteFailed();
+          // A stop or a signal cuts the next write short.
+          d.cut_next = static_cast<std::size_t>(below(12));
+          event("next write cut after " + std::to_string(*d.cut_next));
+          break;
+        case 7:
+          d.fail_next = chance(5);
+          if (d.fail_next) event("next write fails");
           break;
         default: break;
       }
-      if (d.model.phase() == RunModel::Phase::kRunning) {
-        // A fatal signal now restores what an ending would.
-        RunModel copy = d.model;
-        const Actions end = copy.End(d.now);
-        if (!end.write.empty()) {
-          EXPECT_EQ(end.write, d.model.armed());
-        }
-        EXPECT_TRUE(Contains(d.model.armed(), kProtocolPop) || !d.model.protocol_pushed());
+      expect_none_due_for_the_shell();
+      if (running && !d.model.output_closed()) {
+        const FakeTerminal after = d.terminal.AfterFatalSignal(d.now);
+        EXPECT_FALSE(after.cursor_hidden) << "after a fatal signal";
+        EXPECT_FALSE(after.autowrap_off) << "after a fatal signal";
+        EXPECT_EQ(after.pushed, 0) << "after a fatal signal";
+        EXPECT_FALSE(after.popped_the_shells) << "after a fatal signal";
       }
     }
-    // One random ending, its write taken whole.
-    const bool gone = chance(10);
-    const Actions end = gone ? d.model.Abandon(d.now) : d.model.End(d.now);
-    d.Run(end);
-    const Millis after = end.await_replies_until ? *end.await_replies_until : d.now;
-    EXPECT_TRUE(end.disarm || d.model.phase() == RunModel::Phase::kEnded);
-    if (d.model.phase() == RunModel::Phase::kEnded) ExpectAllGivenBack(d.model, after);
-    EXPECT_FALSE(d.model.RepliesDue(d.now + kReplyWindow));
+    if (HasFailure()) ADD_FAILURE() << events;
+    // One random ending; the terminal then reads what it was sent.
+    if (chance(10)) {
+      const bool failed = d.model.output_closed();
+      d.Carry(d.model.Abandon(d.now));
+      EXPECT_TRUE(d.terminal.armed.empty());
+      EXPECT_FALSE(d.model.RepliesDue(d.now));
+      if (failed) {
+        EXPECT_FALSE(d.terminal.raw);
+      }
+      continue;
+    }
+    const bool was_running = running;
+    hand_back(d.model.End(d.now), was_running ? kEndBudget : kStopBudget);
+    d.terminal.reading = true;
+    d.terminal.Read(d.now);
+    expect_none_due_for_the_shell();
+    if (d.model.output_closed()) {
+      EXPECT_FALSE(d.terminal.raw);
+      EXPECT_TRUE(d.terminal.armed.empty());
+    } else if (d.droppable || d.last_taken == d.last_write.size()) {
+      // Only an output whose unread part can be dropped always takes the
+      // restore.
+      EXPECT_EQ(d.last_taken, d.last_write.size()) << "the restore not taken";
+      ExpectAllGivenBack(d);
+    } else {
+      EXPECT_FALSE(d.terminal.raw);
+      EXPECT_TRUE(d.terminal.armed.empty());
+    }
+    if (HasFailure()) ADD_FAILURE() << events << "ended";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,14 +72,14 @@ TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
   EXPECT_TRUE(SameSettings(after, before));
 }
 
-TEST(TerminalTest, StartingInASmallWindowShowsTheNotice) {
+TEST(TerminalTest, StartingInASmallWindowShowsTheTimeAsText) {
   Pty pty(20, 70);
   Terminal terminal(pty.slave(), pty.slave());
+  terminal.SetTimeText("12:34:56");
   terminal.Present(Picture());
-  const std::string shown = pty.ReadUntil("80 x 20");
-  EXPECT_NE(shown.find("Das Fenster ist zu klein:"), std::string::npos);
-  EXPECT_NE(shown.find("mindestens 80 x 20 Zeichen."), std::string::npos);
-  EXPECT_EQ(shown.find("Datum"), std::string::npos);
+  const std::string shown = pty.ReadUntil("Datum");
+  EXPECT_NE(shown.find("12:34:56"), std::string::npos);
+  EXPECT_EQ(shown.find("Das Fenster"), std::string::npos);
 }
 
 TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) {
@@ -104,6 +105,31 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
   termios after{};
   tcgetattr(pty.slave(), &after);
   EXPECT_TRUE(SameSettings(after, before));
+}
+
+// A terminal that has stopped reading, its output full: the restore would
+// wait behind what it has not read, or never go out at all. That is
+// dropped, and the restore is the next thing the terminal reads.
+TEST(TerminalTest, ARestoreTheOutputDoesNotTakeGoesOutInPlaceOfWhatWasNotRead) {
+  Pty pty(25, 80);
+  std::size_t filled = 0;
+  {
+    Terminal terminal(pty.slave(), pty.slave());
+    // The terminal's output filled through a second, non-blocking open.
+    const int filler = open(ttyname(pty.slave()), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string text(4096, 'x');
+    for (ssize_t wrote; (wrote = write(filler, text.data(), text.size())) > 0;) {
+      filled += static_cast<std::size_t>(wrote);
+    }
+    close(filler);
+    terminal.Restore();
+  }
+  const std::string restore = "\x1b[0m\x1b[?7h\x1b[?25h";
+  const std::string shown = pty.ReadUntil(restore);
+  ASSERT_TRUE(shown.ends_with(restore)) << "the restore never reached the terminal";
+  EXPECT_LT(static_cast<std::size_t>(std::count(shown.begin(), shown.end(), 'x')), filled)
+      << "nothing was dropped";
 }
 
 // Whether the terminal is the clock's input or not (its input redirected),

@@ -7,16 +7,22 @@ set(ZENDRIVO_UNIT_TESTS
   clock_services_test.cc
   command_line_test.cc
   console_cells_test.cc
+  console_model_test.cc
   decoration_test.cc
   drawing_test.cc
+  frame_bytes_test.cc
   frame_encoder_test.cc
   glyphs_test.cc
+  half_size_test.cc
   key_decoder_test.cc
   key_events_test.cc
+  picture_form_test.cc
   presentation_test.cc
   program_test.cc
   run_model_test.cc
+  scaled_picture_test.cc
   screen_test.cc
+  text_time_test.cc
   time_strings_test.cc
   window_fit_test.cc
   picture.cc

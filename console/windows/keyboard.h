@@ -23,14 +23,14 @@
 
 namespace zendrivo::console {
 
-class ConsoleKeyboard final : public KeySource {
+class Keyboard final : public KeySource {
  public:
   // `input` is read, never closed; null or invalid is an input that has
   // ended.
-  explicit ConsoleKeyboard(HANDLE input);
-  ~ConsoleKeyboard() override;
-  ConsoleKeyboard(const ConsoleKeyboard&) = delete;
-  ConsoleKeyboard& operator=(const ConsoleKeyboard&) = delete;
+  explicit Keyboard(HANDLE input);
+  ~Keyboard() override;
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
 
   std::string PollKey() override;
   bool Ended() const override;

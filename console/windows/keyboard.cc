@@ -1,4 +1,4 @@
-#include "console/windows/console_keyboard.h"
+#include "console/windows/keyboard.h"
 
 #include <condition_variable>
 #include <deque>
@@ -20,7 +20,7 @@ constexpr DWORD kChunk = 512;
 }  // namespace
 
 // The bytes of a redirected input, read on a thread of their own.
-struct ConsoleKeyboard::Redirected {
+struct Keyboard::Redirected {
   std::mutex mutex;
   std::condition_variable room;  // the reader waits here while the queue is full
   std::deque<char> bytes;        // guarded by mutex
@@ -50,7 +50,7 @@ struct ConsoleKeyboard::Redirected {
   }
 };
 
-ConsoleKeyboard::ConsoleKeyboard(HANDLE input) : input_(input) {
+Keyboard::Keyboard(HANDLE input) : input_(input) {
   if (input_ == nullptr || input_ == INVALID_HANDLE_VALUE) {
     ended_ = true;
     return;
@@ -64,9 +64,9 @@ ConsoleKeyboard::ConsoleKeyboard(HANDLE input) : input_(input) {
   std::thread([state = redirected_, input] { state->Read(input); }).detach();
 }
 
-ConsoleKeyboard::~ConsoleKeyboard() = default;
+Keyboard::~Keyboard() = default;
 
-std::string ConsoleKeyboard::PollKey() {
+std::string Keyboard::PollKey() {
   if (gone_) throw TerminalGone();
   if (ended_) return {};
   if (redirected_) {
@@ -104,9 +104,9 @@ std::string ConsoleKeyboard::PollKey() {
   }
 }
 
-bool ConsoleKeyboard::Ended() const { return ended_; }
+bool Keyboard::Ended() const { return ended_; }
 
-std::optional<std::chrono::nanoseconds> ConsoleKeyboard::UntilKeyMayBeReady() const {
+std::optional<std::chrono::nanoseconds> Keyboard::UntilKeyMayBeReady() const {
   if (redirected_) {
     const std::lock_guard lock(redirected_->mutex);
     if (!redirected_->bytes.empty() || redirected_->ended) return std::chrono::nanoseconds(0);
@@ -114,7 +114,7 @@ std::optional<std::chrono::nanoseconds> ConsoleKeyboard::UntilKeyMayBeReady() co
   return std::nullopt;
 }
 
-HANDLE ConsoleKeyboard::ReadyHandle() const {
+HANDLE Keyboard::ReadyHandle() const {
   if (ended_ || gone_) return nullptr;
   return redirected_ ? redirected_->ready : input_;
 }

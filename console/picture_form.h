@@ -1,0 +1,68 @@
+// Which form of the clock a window shows, as a pure function of its size,
+// the locale and the options: the one place that decides it.
+//
+// - With --fill, in a window where the digits fit at twice their size or
+//   more: the digits scaled to the largest whole factor that fits, with
+//   the frame along the window's edge (kScaled). A window of more than
+//   kMostScaledCells cells, which no screen shows, keeps the picture: its
+//   form would cost memory and time out of all measure.
+// - At least 80 x 20: the 80 x 25 picture, centred, or fitted into 20 to
+//   24 rows as console/window_fit.h says (kPicture).
+// - Smaller, where the locale is UTF-8 and the window has at least 38
+//   columns and 8 rows: the digits at half size in block elements, the
+//   date under them (kHalfSize).
+// - Smaller still, or in another locale, from 8 columns: the time as text,
+//   the date under it where a row is left (kText).
+// - Narrower than that: nothing (kNothing).
+//
+// A display that draws only the picture and the notice (forms off) shows
+// the notice wherever the picture does not fit (kNotice).
+#pragma once
+
+#include <string_view>
+
+#include "console/form_cells.h"
+#include "console/screen.h"
+
+namespace zendrivo::console {
+
+enum class FormKind { kPicture, kScaled, kHalfSize, kText, kNothing, kNotice };
+
+struct FormOptions {
+  bool forms = false;  // the display draws the forms besides the picture
+  bool utf8 = false;   // the locale's character set is UTF-8
+  bool fill = false;   // --fill: a large window is filled with the digits
+  friend bool operator==(const FormOptions&, const FormOptions&) = default;
+};
+
+struct PictureForm {
+  FormKind kind = FormKind::kPicture;
+  int scale = 1;  // kScaled: each cell of the digit area is scale x scale cells
+  friend bool operator==(const PictureForm&, const PictureForm&) = default;
+};
+
+// The half-size digit area, and the fewest rows and columns of its form.
+inline constexpr int kHalfSizeRows = 7;
+inline constexpr int kHalfSizeColumns = 38;
+inline constexpr int kHalfSizeFewestRows = kHalfSizeRows + 1;
+// The most cells of a window filled with --fill: 2048 x 512.
+inline constexpr long long kMostScaledCells = 2048LL * 512LL;
+// The fewest columns of the time as text, "hh:mm:ss".
+inline constexpr int kTextFewestColumns = 8;
+
+// The rows and columns the scaled form needs at `scale`: the digit area
+// scale times its size, and round it the frame and at least two blank
+// columns a side, one blank row over the digits, a gap of twice the scale
+// under them, the date line and a blank row under it.
+int ScaledRows(int scale);
+int ScaledColumns(int scale);
+
+PictureForm ChooseForm(int rows, int columns, const FormOptions& options);
+
+// The cells of `form` (kScaled, kHalfSize, kText or kNothing) drawn from
+// `cells`, which show `time`, in a window of `rows` x `columns`: for
+// kNothing none, the exit in the top-left corner.
+FormCells DrawForm(const PictureForm& form, const Cells& cells, std::string_view time, int rows,
+                   int columns);
+
+}  // namespace zendrivo::console
