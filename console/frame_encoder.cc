@@ -317,7 +317,8 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
         }
         const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
         // Terminals differ in what an erase does in reverse video.
-        if (!look.pen.blink && !look.pen.reverse && erase_cost < static_cast<std::size_t>(run)) {
+        if (capabilities_.erases_in_colour && !look.pen.blink && !look.pen.reverse &&
+            erase_cost < static_cast<std::size_t>(run)) {
           out += "\x1b[";
           AppendNumber(run, out);
           out.push_back('X');

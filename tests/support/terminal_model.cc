@@ -155,6 +155,7 @@ void TerminalModel::Apply(char final, const std::vector<int>& numbers) {
       // console and libvterm do; what it does to other attributes differs.
       if (numbers.size() != 1) Fault("ECH with several parameters");
       if (pen_.blink || pen_.reverse) Fault("ECH with blinking or reverse video set");
+      if (!capabilities_.erases_in_colour) Fault("ECH where it erases in the default colours");
       for (int column = column_; column < column_ + arg(0) && column <= columns_; ++column) {
         Slot& slot = SlotAt(row_, column);
         slot.look = Look{U' ', pen_.foreground, pen_.background, false, false};

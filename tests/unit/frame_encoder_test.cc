@@ -283,10 +283,10 @@ TEST(FrameEncoderBytesTest, ASmallChangeShowsInFewBytes) {
   }
 }
 
-// Where an erase (and the move past it) is shorter than the spaces, a run
-// of blanks is erased in its own background: a row of red blocks, a run
-// of spaces in another colour. Blinking spaces are written, never erased (the terminal faults
-// an erase with blinking set).
+// Where an erase (and the move past it) is shorter than the spaces, and
+// the terminal erases in the colour set, a run of blanks is erased in its
+// own background: a row of red blocks, a run of spaces in another colour. Blinking spaces are
+// written, never erased (the terminal faults an erase with blinking set).
 TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
   Screen before;
   before.SetColour(1, 7);
@@ -311,6 +311,11 @@ TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
       // The 141 cells alone would take more.
       EXPECT_LT(change.size(), 141u) << ::testing::PrintToString(change);
     }
+    // Inside GNU screen an erase would leave the default colours: the
+    // spaces are written (the terminal faults an erase there).
+    Capabilities screen = capabilities;
+    screen.erases_in_colour = false;
+    ExpectChangeShows(before, after, screen);
   }
 }
 
