@@ -69,18 +69,18 @@ int RunClockOnTerminal(console::Platform& platform) {
     return platform.EndAsRequested(request);
   } catch (const console::OutputFailed& failure) {
     return OutputFailure(platform, failure);
-  } catch (const console::TerminalUnsuitable& unsuitable) {
-    return Failure(platform, unsuitable.what());
-  } catch (const std::exception& error) {
-    // A refused call among them, told in its own words.
-    platform.Print(StandardStream::kError, std::string(error.what()) + "\n");
+  } catch (const console::RefusedCall& refused) {
+    // Told in its own words, as the console service words it.
+    platform.Print(StandardStream::kError, std::string(refused.what()) + "\n");
     return 1;
+  } catch (const std::exception& error) {
+    // A terminal that cannot show the clock, a clock that cannot be read,
+    // a resource that ran out.
+    return Failure(platform, error.what());
   }
 }
 
-}  // namespace
-
-int RunProgram(console::Platform& platform, const std::vector<std::string_view>& arguments) {
+int RunCommand(console::Platform& platform, const std::vector<std::string_view>& arguments) {
   const Command command = ParseCommandLine(arguments);
   switch (command.action) {
     case CommandAction::kPrintOutput:
@@ -93,10 +93,29 @@ int RunProgram(console::Platform& platform, const std::vector<std::string_view>&
       return command.status;
     case CommandAction::kRun: break;
   }
-  platform.InstallProcessHooks();
+  try {
+    platform.InstallProcessHooks();
+  } catch (const std::exception& error) {
+    // Too few descriptors for the signals' pipe, among others: nothing of
+    // the terminal has been touched yet.
+    platform.RemoveProcessHooks();
+    return Failure(platform, error.what());
+  }
   const int status = RunClockOnTerminal(platform);
   platform.RemoveProcessHooks();
   return status;
+}
+
+}  // namespace
+
+int RunProgram(console::Platform& platform, const std::vector<std::string_view>& arguments) {
+  try {
+    return RunCommand(platform, arguments);
+  } catch (const std::exception& error) {
+    // Whatever failed before or after a run (memory for the command line,
+    // among others) is told too, never left to abort the process.
+    return Failure(platform, error.what());
+  }
 }
 
 }  // namespace zendrivo::clock
