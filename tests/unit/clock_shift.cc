@@ -1,7 +1,8 @@
 // Preloaded into a program, sets its real-time clock: ZENDRIVO_CLOCK_AT
 // holds the instant every reading of CLOCK_REALTIME gives, in seconds
 // since the epoch, or "fail" for a reading that fails with EOVERFLOW, as
-// glibc's 32-bit clock_gettime does after 2038. Every other clock is the
+// glibc's clock_gettime does for an instant its time_t cannot hold (after
+// 2038 with 32 bits), and as the shim does then too. Every other clock is the
 // system's. Built with the program's flags, it stands in for the very
 // function the program calls: clock_gettime, or __clock_gettime64 where a
 // 32-bit glibc gives the program the 64-bit time_t.
@@ -30,11 +31,13 @@ extern "C" int clock_gettime(clockid_t clock, timespec* now) noexcept {
     static const auto real = reinterpret_cast<ClockGetTime>(dlsym(RTLD_NEXT, kRealName));
     return real(clock, now);
   }
-  if (std::strcmp(at, "fail") == 0) {
+  const long long seconds = std::strcmp(at, "fail") == 0 ? -1 : std::strtoll(at, nullptr, 10);
+  // As the C library does where time_t cannot hold the time.
+  if (seconds < 0 || static_cast<time_t>(seconds) != seconds) {
     errno = EOVERFLOW;
     return -1;
   }
-  now->tv_sec = static_cast<time_t>(std::strtoll(at, nullptr, 10));
+  now->tv_sec = static_cast<time_t>(seconds);
   now->tv_nsec = 0;
   return 0;
 }
