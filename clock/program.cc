@@ -21,6 +21,17 @@ int Failure(console::Platform& platform, std::string_view message) {
   return 1;
 }
 
+// Any other failure: a refused call in the console service's own words,
+// the rest (a terminal that cannot show the clock, a clock that cannot be
+// read, a resource that ran out) after the program's name.
+int FailureOf(console::Platform& platform, const std::exception& error) {
+  if (dynamic_cast<const console::RefusedCall*>(&error) != nullptr) {
+    platform.Print(StandardStream::kError, std::string(error.what()) + "\n");
+    return 1;
+  }
+  return Failure(platform, error.what());
+}
+
 // A reader that has gone ends the program quietly, as it ends any filter;
 // any other failed write is told.
 int OutputFailure(console::Platform& platform, const console::OutputFailed& failure) {
@@ -69,14 +80,8 @@ int RunClockOnTerminal(console::Platform& platform) {
     return platform.EndAsRequested(request);
   } catch (const console::OutputFailed& failure) {
     return OutputFailure(platform, failure);
-  } catch (const console::RefusedCall& refused) {
-    // Told in its own words, as the console service words it.
-    platform.Print(StandardStream::kError, std::string(refused.what()) + "\n");
-    return 1;
   } catch (const std::exception& error) {
-    // A terminal that cannot show the clock, a clock that cannot be read,
-    // a resource that ran out.
-    return Failure(platform, error.what());
+    return FailureOf(platform, error);
   }
 }
 
@@ -99,7 +104,7 @@ int RunCommand(console::Platform& platform, const std::vector<std::string_view>&
     // Too few descriptors for the signals' pipe, among others: nothing of
     // the terminal has been touched yet.
     platform.RemoveProcessHooks();
-    return Failure(platform, error.what());
+    return FailureOf(platform, error);
   }
   const int status = RunClockOnTerminal(platform);
   platform.RemoveProcessHooks();
@@ -114,7 +119,7 @@ int RunProgram(console::Platform& platform, const std::vector<std::string_view>&
   } catch (const std::exception& error) {
     // Whatever failed before or after a run (memory for the command line,
     // among others) is told too, never left to abort the process.
-    return Failure(platform, error.what());
+    return FailureOf(platform, error);
   }
 }
 

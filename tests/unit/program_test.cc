@@ -210,6 +210,11 @@ TEST(ProgramTest, EachOutcomeOfARunBecomesItsStatus) {
        1,
        "zendrivo: " + std::string(no_pipe.what()) + "\n",
        {"hooks", "unhooks", "told"}},
+      {"refused call at the hooks",
+       {.hooks = Throws<RefusedCall>()},
+       1,
+       "Unzulässiger Funktionsaufruf\n",
+       {"hooks", "unhooks", "told"}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);
