@@ -28,6 +28,9 @@ SessionOptions ClockReadingAt(const std::string& at) {
 }
 
 TEST(SystemFailureTest, TooFewDescriptorsAreToldBeforeTheTerminalIsTouched) {
+#ifdef ZENDRIVO_SANITIZED
+  GTEST_SKIP() << "UBSan checks memory through a pipe of its own, which four descriptors forbid";
+#endif
   // Four: the standard three and one that the dynamic loader needs.
   SessionOptions options = RealClock();
   options.descriptor_limit = 4;
