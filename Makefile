@@ -106,6 +106,20 @@ windows-test: windows build ## * run the Windows build's tests under wine
 	cmake --build --preset dev -j $(JOBS) --target e2e_windows_tests
 	ctest --test-dir build/dev -C windows -L windows --output-on-failure
 
+# The program and its unit tests cross-built for i386 (run natively by its
+# own loader), s390x (big-endian) and aarch64 (both under qemu-user), each
+# in build/cross-<arch>; ZENDRIVO_CROSS picks some of them.
+ZENDRIVO_CROSS ?= i386 s390x aarch64
+.PHONY: cross-test
+cross-test: ## * cross-build for i386, s390x and aarch64 and run the unit tests
+	$(DEPS) cross
+	@set -e; for arch in $(ZENDRIVO_CROSS); do \
+	  echo "== $$arch"; \
+	  cmake --preset cross-$$arch >/dev/null; \
+	  cmake --build --preset cross-$$arch -j $(JOBS); \
+	  ctest --preset cross-$$arch -j $(JOBS); \
+	done
+
 # The release binary in real terminal emulators under Xvfb (tests/emulators).
 emulator-test: release ## * run the release binary in real terminal emulators
 	$(DEPS) emulators

@@ -11,6 +11,7 @@
 #   package  building the Debian package and checking it
 #   windows  the Windows build and its tests under wine
 #   emulators  the release binary in real terminal emulators under Xvfb
+#   cross    the unit tests cross-built for i386, s390x and aarch64
 set -eu
 task=${1:-test}
 missing=""   # what is missing, for the message
@@ -166,8 +167,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return
     need_tool konsole konsole
     need_tool tmux tmux
     ;;
+  # The cross compilers with their targets' C and C++ libraries, qemu to
+  # run the big-endian s390x and the aarch64 builds, and GoogleTest's
+  # sources to build it for each target.
+  cross)
+    need_tool cmake cmake
+    need_tool g++-i686-linux-gnu i686-linux-gnu-g++
+    need_tool g++-s390x-linux-gnu s390x-linux-gnu-g++
+    need_tool g++-aarch64-linux-gnu aarch64-linux-gnu-g++
+    need_tool qemu-user-static qemu-s390x-static
+    need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
+    ;;
   *)
-    echo "test-deps: unknown task '$task' (test, clang, bench, fuzz, package, windows or emulators)" >&2
+    echo "test-deps: unknown task '$task' (test, clang, bench, fuzz, package, windows, emulators or cross)" >&2
     exit 2
     ;;
 esac

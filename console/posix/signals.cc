@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
 #include "console/posix/descriptor_wait.h"
 #include "console/run_model.h"
@@ -161,14 +162,23 @@ bool KeptIgnored(int signal) {
          IgnoredAtStart(signal);
 }
 
-// Both ends close on exec and never block.
+// Both ends close on exec and never block. Too few descriptors (a low
+// `ulimit -n`) is told, before anything else is set.
 void MakeWakePipe() {
-  if (pipe(g_wake_pipe) != 0) std::abort();
+  const auto fail = [] {
+    const int error = errno;
+    for (int& end : g_wake_pipe) {
+      if (end >= 0) close(end);
+      end = -1;
+    }
+    throw std::system_error(error, std::generic_category(), "cannot make a pipe for signals");
+  };
+  if (pipe(g_wake_pipe) != 0) fail();
   for (int& end : g_wake_pipe) {
     end = AboveStandardDescriptors(end);
     if (end < 0 || fcntl(end, F_SETFD, FD_CLOEXEC) != 0 ||
         fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK) != 0) {
-      std::abort();
+      fail();
     }
   }
 }

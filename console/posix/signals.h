@@ -37,7 +37,8 @@ struct PendingSignals {
 
 // Installs the handlers and the self-pipe, and unblocks every signal;
 // SIGPIPE is ignored so that a write to a closed reader fails with EPIPE
-// instead. Call once.
+// instead. Call once. Throws std::system_error, having changed nothing,
+// when the pipe cannot be made (too few descriptors).
 void InstallSignalHandlers();
 
 // Readable while a signal waits to be taken.

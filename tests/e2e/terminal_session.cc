@@ -104,6 +104,7 @@ struct ChildPlan {
   const int* ignored = nullptr;
   std::size_t ignored_count = 0;
   sigset_t blocked{};
+  int descriptor_limit = 0;
 };
 
 void SetAction(int signal, void (*handler)(int)) {
@@ -126,6 +127,11 @@ void SetAction(int signal, void (*handler)(int)) {
   sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  if (plan.descriptor_limit > 0) {
+    const auto limit = static_cast<rlim_t>(plan.descriptor_limit);
+    const rlimit descriptors{limit, limit};
+    setrlimit(RLIMIT_NOFILE, &descriptors);
+  }
   execve(plan.path, plan.argv, plan.envp);
   _exit(127);
 }
@@ -557,6 +563,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
                  options_.ignored_signals.size()};
   sigemptyset(&plan.blocked);
   for (const int signal : options_.blocked_signals) sigaddset(&plan.blocked, signal);
+  plan.descriptor_limit = options_.descriptor_limit;
 
   int report[2] = {-1, -1};
   if (options_.as_job && pipe2(report, O_CLOEXEC) != 0) ThrowErrno("pipe2");

@@ -163,6 +163,9 @@ struct SessionOptions {
   // Answers come back split, as over a slow or bursty link: the first byte
   // at once, the rest this long after (0: whole, at once).
   std::chrono::milliseconds answer_lead{0};
+  // The program's limit of open descriptors (RLIMIT_NOFILE, as `ulimit -n`
+  // sets it), or 0 for the inherited one.
+  int descriptor_limit = 0;
 };
 
 // What the program has asked of the kitty keyboard protocol so far.
