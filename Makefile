@@ -32,7 +32,7 @@ RELEASE_FLAGS = $(PACKAGER_FLAGS) \
 	package check-package check-build check-debian check-fresh picture windows windows-test emulator-test clean
 
 help: ## this list
-	@echo "Goals (those marked * install missing Debian packages when run as root):"
+	@echo "Goals (those marked * install missing Debian packages when run as root, never in a package build):"
 	@sed -n 's/^\([a-z-]*\):.*## \(.*\)$$/\1|\2/p' Makefile | \
 		awk -F'|' '{ printf "  %-15s %s\n", $$1, $$2 }'
 
