@@ -38,20 +38,33 @@ cleanup() {
   [ -z "$builder" ] || userdel "$builder" 2>/dev/null || true
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM HUP
 chmod 755 "$scratch"
 
 # The builder: a user made for this run when root, else the caller in a
-# user namespace of its own, each without network.
+# user namespace of its own, each without network. With HIDE set, the
+# files and folders it names are hidden from the build (as if their
+# package were not installed) by mounts over them, seen only there.
+HIDE=""
+hide_then='for path in $HIDE; do
+    if [ -d "$path" ]; then mount -t tmpfs none "$path"; else mount --bind /dev/null "$path"; fi
+  done
+  exec "$@"'
 if [ "$(id -u)" -eq 0 ]; then
   builder=zendrivo-build-$$
   useradd --system --user-group --no-create-home --home-dir /nonexistent \
     --shell /usr/sbin/nologin "$builder"
   as_builder() {
-    unshare --net -- setpriv --reuid="$builder" --regid="$builder" --clear-groups -- "$@"
+    unshare --net --mount --propagation private -- sh -c "$hide_then" \
+      sh setpriv --reuid="$builder" --regid="$builder" --clear-groups -- "$@"
   }
 else
-  as_builder() { unshare --map-current-user --net -- "$@"; }
+  as_builder() {
+    unshare --map-current-user --net --mount --propagation private -- \
+      sh -c "$hide_then" sh "$@"
+  }
 fi
+export HIDE
 as_root() { unshare --net -- "$@"; }
 [ "$(id -u)" -eq 0 ] || as_root() { fail "the root build needs root"; }
 
@@ -64,7 +77,7 @@ printf '#!/bin/sh\necho "apt-get $*" >>%s\nexit 100\n' "$calls" >"$scratch/bin/a
 chmod 755 "$scratch/bin/apt-get"
 
 # The tree as it is (without the builds), and the orig tarball made from
-# it with fixed owners and times.
+# it with fixed owners and the packaging's date as file times.
 mkdir "$scratch/zendrivo-$upstream"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z --cached --others --exclude-standard |
@@ -74,7 +87,8 @@ else
   tar --exclude=./build -cf - . | tar -xf - -C "$scratch/zendrivo-$upstream"
 fi
 orig=$scratch/zendrivo_$upstream.orig.tar.xz
-tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -C "$scratch" \
+dated=$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$dated" -C "$scratch" \
   -cJf "$orig" "zendrivo-$upstream"
 
 # build NAME VARIANT WHO DEB_BUILD_OPTIONS [dpkg-buildpackage options]
@@ -121,8 +135,13 @@ check_tests() {
 echo "== a maintainer's builds of $version"
 build plain-nocheck plain builder "nocheck parallel=1" --build-profiles=nocheck
 check_flags plain-nocheck
+# Without libgtest-dev, as its <!nocheck> leaves it in such a build.
+HIDE=$(ls -d /usr/include/gtest /usr/lib/*/cmake/GTest /usr/lib/*/pkgconfig/gtest*.pc 2>/dev/null || true)
 build cmake-nocheck cmake builder "nocheck parallel=1" --build-profiles=nocheck
+HIDE=""
 check_flags cmake-nocheck
+grep -q "tests left out: they need the Debian package libgtest-dev" "$scratch/cmake-nocheck/build.log" ||
+  fail "cmake-nocheck: GoogleTest was not hidden, or its absence not told"
 build plain-check plain builder "parallel=$jobs"
 check_tests plain-check
 build cmake-check cmake builder "parallel=$jobs"
