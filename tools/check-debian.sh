@@ -14,7 +14,7 @@
 # blhc finds the flags on every line, lintian -I -E --pedantic reports
 # nothing, and both variants install the same files. Installs what it
 # needs when run as root; as another user it needs unshare's user
-# namespaces.
+# namespaces, and builds the root build as itself.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -59,14 +59,16 @@ if [ "$(id -u)" -eq 0 ]; then
       sh setpriv --reuid="$builder" --regid="$builder" --clear-groups -- "$@"
   }
 else
+  # Root in a namespace of its own for the mounts, then the caller again.
   as_builder() {
-    unshare --map-current-user --net --mount --propagation private -- \
-      sh -c "$hide_then" sh "$@"
+    unshare --map-root-user --net --mount --propagation private -- sh -c "$hide_then" \
+      sh unshare --map-user="$(id -u)" --map-group="$(id -g)" -- "$@"
   }
 fi
 export HIDE
+# The root build, where the caller is root; otherwise the caller's.
 as_root() { unshare --net -- "$@"; }
-[ "$(id -u)" -eq 0 ] || as_root() { fail "the root build needs root"; }
+[ "$(id -u)" -eq 0 ] || as_root() { as_builder "$@"; }
 
 # apt-get, first on PATH: any call is recorded and fails.
 mkdir "$scratch/bin"
@@ -105,12 +107,13 @@ build() {
   tree=$dir/zendrivo-$upstream
   cp -R "$source_tree/packaging/debian" "$tree/debian"
   [ "$variant" = plain ] || cp "$source_tree/packaging/debian-$variant/rules" "$tree/debian/rules"
-  [ "$who" = root ] || chown -R "${builder:-$(id -u)}:" "$dir"
+  [ "$who" = root ] || [ -z "$builder" ] || chown -R "$builder:" "$dir"
   started=$(date +%s)
   status=0
   (cd "$tree" && "as_$who" env -i PATH="$scratch/bin:/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin" \
     HOME="$dir/home" LANG=C.UTF-8 DEB_BUILD_OPTIONS="$options" \
     dpkg-buildpackage -us -uc "$@") >"$dir/build.log" 2>&1 || status=$?
+  [ "$(id -u)" -eq 0 ] || who="the caller"
   echo "$name ($variant, as $who, DEB_BUILD_OPTIONS='$options'): $(($(date +%s) - started)) s"
   [ "$status" -eq 0 ] || fail "$name failed ($status); the end of its log:
 $(tail -n 40 "$dir/build.log")"
