@@ -5,7 +5,14 @@
 // fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
 // SIGXCPU, SIGXFSZ): its handler writes a prepared restore text, puts the
 // saved terminal settings back and dies by the same signal, using
-// async-signal-safe calls only.
+// async-signal-safe calls only. A terminal that does not take the restore
+// within kRestorePatienceMs has what it has not read dropped (TCOFLUSH),
+// and the restore is written into the emptied queue.
+//
+// Every handler runs on an alternate signal stack, so that a stack
+// overflow (SIGSEGV) still restores the terminal, and holds off every
+// other handled signal while it runs, so that a flood of signals never
+// nests handlers.
 //
 // Every other signal whose default action ends a process (SIGTERM, SIGHUP,
 // SIGINT, SIGQUIT, but also SIGUSR1, SIGALRM, the real-time signals and the
