@@ -217,6 +217,10 @@ TEST_P(JobControlTest, StoppedFromOutsideThenBgWaitsForFg) {
   // Ctrl-Z is a key the clock ignores: a stop comes from outside.
   kill(clock_, SIGTSTP);
   ASSERT_TRUE(Stops(clock_));
+  // The hand-back, written before the stop, seen whole.
+  ASSERT_TRUE(session_->WaitFor(
+      [&](const ScreenState& screen) { return screen.cursor.visible && session_->Autowrap(); },
+      kDeadline));
 
   recording_->Clear();
   Enter("bg");

@@ -806,7 +806,9 @@ void TerminalSession::Resize(int columns, int rows) {
 }
 
 void TerminalSession::Signal(int signal) {
-  if (Running() && kill(pid_, signal) != 0) ThrowErrno("kill");
+  // A job's holder may have reaped the program before its end is seen
+  // here: a signal to it is then moot.
+  if (Running() && kill(pid_, signal) != 0 && errno != ESRCH) ThrowErrno("kill");
 }
 
 void TerminalSession::Scribble(std::string_view bytes) {
