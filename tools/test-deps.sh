@@ -126,6 +126,7 @@ case $task in
     need_faketime
     need_file tzdata "the time zone Europe/Berlin" "${TZDIR:-/usr/share/zoneinfo}/Europe/Berlin"
     need_tool valgrind valgrind
+    need_tool zsh zsh # a third shell for the job-control tests, beside bash and dash
     ;;
   # GoogleTest is built from its sources with libc++, as a libstdc++ build
   # of it does not link with libc++.

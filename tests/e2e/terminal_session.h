@@ -239,6 +239,10 @@ class TerminalSession {
   // reading the terminal stops it by SIGTTIN, or fails with EIO while it
   // ignores SIGTTIN.
   void TakeTerminal();
+  // Waits until the program has read everything in the terminal's input
+  // (the answers to its queries among it); false when the deadline passes
+  // first or the program has ended.
+  bool WaitUntilInputRead(std::chrono::milliseconds deadline) const;
   // Stops reading the program's output, and goes on reading it: nothing
   // more is shown or answered meanwhile. The end of a job is still seen,
   // and everything it wrote is read then.
