@@ -232,11 +232,33 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   const WORD reversed = static_cast<WORD>((plain & 0xff00) | (plain & 0x0f) << 4 |
                                           (plain & 0xf0) >> 4);
   ConsoleWindow window(nullptr, buffer.handle(), nullptr, false);
-  window.Present(Picture());
+  // Two by two blocks below and right of the one at row 10, column 40:
+  // one whole cell at half size.
+  Screen screen = Picture();
+  screen.SetColour(4, 7);
+  for (const int row : {12, 13}) {
+    screen.MoveCursor(row, 50);
+    screen.WriteText("\xdb\xdb");
+  }
+  window.Present(screen);
   EXPECT_EQ(buffer.Row(9)[39], L' ');
   EXPECT_EQ(buffer.Attribute(9, 39), reversed);
   EXPECT_EQ(buffer.Attribute(0, 0), plain);
   EXPECT_EQ(buffer.Attribute(21, 31), plain);
+
+  // At half size a block element is in the plain colours, a whole block
+  // a space in them reversed.
+  ASSERT_TRUE(buffer.ShowFrom(0, 12));
+  window.Wait(kNoWait);
+  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  ASSERT_EQ(quarter.size(), 1U);
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  EXPECT_EQ(buffer.Attribute(quarter[0], column), plain);
+  const auto whole_row = static_cast<short>(quarter[0] + 1);
+  const auto whole_column = static_cast<short>(column + 5);
+  EXPECT_EQ(buffer.Row(whole_row)[static_cast<std::size_t>(whole_column)], L' ');
+  EXPECT_EQ(buffer.Attribute(whole_row, whole_column), reversed);
+  EXPECT_EQ(buffer.Attribute(whole_row, static_cast<short>(whole_column + 1)), plain);
   window.Finish();
 }
 
