@@ -29,7 +29,7 @@ RELEASE_FLAGS = $(PACKAGER_FLAGS) \
 
 .DEFAULT_GOAL := release
 .PHONY: help release run test fault-test build posix clang bench asan fuzz install install-strip uninstall \
-	package check-package check-build check-debian check-fresh picture windows windows-test emulator-test clean
+	package check-package check-build check-debian check-fresh picture windows windows-test cross-test emulator-test clean
 
 help: ## this list
 	@echo "Goals (those marked * install missing Debian packages when run as root, never in a package build):"
@@ -151,7 +151,6 @@ windows-test: windows build ## * run the Windows build's tests under wine
 # own loader), s390x (big-endian) and aarch64 (both under qemu-user), each
 # in build/cross-<arch>; ZENDRIVO_CROSS picks some of them.
 ZENDRIVO_CROSS ?= i386 s390x aarch64
-.PHONY: cross-test
 cross-test: ## * cross-build for i386, s390x and aarch64 and run the unit tests
 	$(DEPS) cross
 	@set -e; for arch in $(ZENDRIVO_CROSS); do \
