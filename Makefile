@@ -1,32 +1,63 @@
 # Thin wrapper over the CMake presets. `make` alone builds the release
 # binary; `make help` lists the goals. Each goal line's "##" comment is its
 # line in `make help`.
-JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 # Goals that install missing Debian packages when run as root say so first.
 DEPS = @sh tools/test-deps.sh
 
+# A package build (dpkg-buildpackage exports DEB_HOST_ARCH, rpmbuild
+# RPM_BUILD_ROOT; ZENDRIVO_INSTALL=no asks the same) installs nothing, runs
+# the tests whose dependencies are there, builds with DEB_BUILD_OPTIONS'
+# parallel=N jobs (one without it) and shows every command unless terse.
+# V=1 shows them in any build.
+PACKAGE_BUILD := $(if $(DEB_BUILD_ARCH)$(DEB_HOST_ARCH)$(RPM_BUILD_ROOT)$(filter no,$(ZENDRIVO_INSTALL)),yes)
+ifeq ($(PACKAGE_BUILD),yes)
+JOBS ?= $(or $(patsubst parallel=%,%,$(filter parallel=%,$(DEB_BUILD_OPTIONS))),1)
+VERBOSE_BUILD := $(if $(filter terse,$(DEB_BUILD_OPTIONS)),,--verbose)
+else
+JOBS ?= $(shell nproc)
+endif
+VERBOSE_BUILD := $(if $(filter 1,$(V)),--verbose,$(VERBOSE_BUILD))
+# The packager's CXXFLAGS, CPPFLAGS and LDFLAGS are the release build's, on
+# every configure (CMake would read them only on the first, and never
+# CPPFLAGS); an optimisation level among them replaces the build type's.
+PACKAGER_FLAGS = -DCMAKE_CXX_FLAGS="$(strip $(CXXFLAGS) $(CPPFLAGS))" \
+	-DCMAKE_EXE_LINKER_FLAGS="$(strip $(LDFLAGS))"
+RELEASE_FLAGS = $(PACKAGER_FLAGS) \
+	-DCMAKE_CXX_FLAGS_RELEASE="$(if $(filter -O%,$(CXXFLAGS)),,-O3 )-DNDEBUG"
+
 .DEFAULT_GOAL := release
-.PHONY: help release run test fault-test build posix clang bench asan fuzz install uninstall package \
-	check-package check-build picture windows windows-test emulator-test clean
+.PHONY: help release run test fault-test build posix clang bench asan fuzz install install-strip uninstall \
+	package check-package check-build check-debian check-fresh picture windows windows-test cross-test emulator-test clean
 
 help: ## this list
-	@echo "Goals (those marked * install missing Debian packages when run as root):"
+	@echo "Goals (those marked * install missing Debian packages when run as root, never in a package build):"
 	@sed -n 's/^\([a-z-]*\):.*## \(.*\)$$/\1|\2/p' Makefile | \
 		awk -F'|' '{ printf "  %-15s %s\n", $$1, $$2 }'
 
-release: ## build the optimised build/release/zendrivo (the default goal)
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+release: ## * build the optimised build/release/zendrivo (the default goal)
+	$(DEPS) build
+	cmake --preset release $(RELEASE_FLAGS) >/dev/null
+	cmake --build --preset release -j $(JOBS) $(VERBOSE_BUILD)
 
-run: release ## build the program and start the clock
+run: release ## * build the program and start the clock
 	./build/release/zendrivo
 
+# In a package build, with the packager's flags and without warnings as
+# errors; tests whose dependencies are missing are left out, one line each.
+ifeq ($(PACKAGE_BUILD),yes)
+TEST_DEPS = build
+DEV_FLAGS = $(PACKAGER_FLAGS) -DZENDRIVO_E2E=AUTO -DZENDRIVO_WERROR=OFF \
+	$(if $(filter -O%,$(CXXFLAGS)),-DCMAKE_CXX_FLAGS_DEBUG=-g)
+else
+TEST_DEPS = test
+DEV_FLAGS = >/dev/null
+endif
 build: ## * build the program and all tests (the dev preset)
-	$(DEPS) test
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS)
+	$(DEPS) $(TEST_DEPS)
+	cmake --preset dev $(DEV_FLAGS)
+	cmake --build --preset dev -j $(JOBS) $(VERBOSE_BUILD)
 
 test: build ## * build and run all tests
 	ctest --preset dev -j $(JOBS)
@@ -52,10 +83,8 @@ clang: ## * build and run the unit tests with clang and libc++
 	ctest --preset clang -j $(JOBS)
 
 # Measures the release binary, the one `make run` starts.
-bench: ## * measure what the idle clock costs (docs/performance.md)
+bench: release ## * measure what the idle clock costs (docs/performance.md)
 	$(DEPS) bench
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	./build/bench/zendrivo_bench ./build/release/zendrivo ./build/bench/zendrivo_floor
@@ -72,8 +101,13 @@ fuzz: ## * run each libFuzzer target for FUZZ_SECONDS (60 by default)
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
 # DESTDIR stages the files under another root; CMake's install manifest
-# records what went where, for `make uninstall`.
-install: release ## install the stripped program and its documents under PREFIX
+# records what went where, for `make uninstall`. As GNU's conventions have
+# it, `make install` leaves the program's symbols to the packager's strip
+# (and debug package) and `make install-strip` strips it.
+install: release ## install the program and its documents under PREFIX
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+install-strip: release ## install as `make install` does, the program stripped
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
 
 uninstall: ## remove exactly what the last `make install` installed (same DESTDIR)
@@ -81,14 +115,21 @@ uninstall: ## remove exactly what the last `make install` installed (same DESTDI
 
 package: ## * build the Debian package build/release/zendrivo_*.deb
 	$(DEPS) package
-	cmake --preset release >/dev/null
+	cmake --preset release $(RELEASE_FLAGS) >/dev/null
 	cmake --build --preset release -j $(JOBS) --target package
 
 check-package: ## * build the package twice, check it, install and remove it
 	sh tools/check-package.sh
 
-check-build: ## check the plain CMake build, `make`, install and uninstall
+check-build: ## * check the plain CMake build, `make`, install and uninstall
 	sh tools/check-build.sh
+
+check-debian: ## * build packaging/debian as a Debian maintainer would, check it
+	sh tools/check-debian.sh
+
+# Needs root and Debian's mirror; takes some minutes (not part of CI).
+check-fresh: ## * on a fresh Debian 12 root: make run, then make test
+	sh tools/check-fresh-machine.sh
 
 picture: release ## draw docs/zendrivo.svg from the clock's own picture
 	cmake --build --preset release --target picture
@@ -105,6 +146,19 @@ windows-test: windows build ## * run the Windows build's tests under wine
 	cmake --preset dev -DZENDRIVO_WINDOWS_TESTS=ON >/dev/null
 	cmake --build --preset dev -j $(JOBS) --target e2e_windows_tests
 	ctest --test-dir build/dev -C windows -L windows --output-on-failure
+
+# The program and its unit tests cross-built for i386 (run natively by its
+# own loader), s390x (big-endian) and aarch64 (both under qemu-user), each
+# in build/cross-<arch>; ZENDRIVO_CROSS picks some of them.
+ZENDRIVO_CROSS ?= i386 s390x aarch64
+cross-test: ## * cross-build for i386, s390x and aarch64 and run the unit tests
+	$(DEPS) cross
+	@set -e; for arch in $(ZENDRIVO_CROSS); do \
+	  echo "== $$arch"; \
+	  cmake --preset cross-$$arch >/dev/null; \
+	  cmake --build --preset cross-$$arch -j $(JOBS); \
+	  ctest --preset cross-$$arch -j $(JOBS); \
+	done
 
 # The release binary in real terminal emulators under Xvfb (tests/emulators).
 emulator-test: release ## * run the release binary in real terminal emulators

@@ -32,7 +32,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Environment:\n"
     "  NO_COLOR                 set and not empty: no colours\n"
-    "The local time zone is the system's own setting: TZ is not read.\n";
+    "The local time zone is the system's own setting: TZ is not read. The\n"
+    "half-size digits need no UTF-8 locale: the console shows them in any\n"
+    "code page.\n";
 #else
     "  1  the terminal cannot place the cursor (TERM=dumb) or went away,\n"
     "     standard output could not be written, or a console call was refused\n"

@@ -21,6 +21,17 @@ int Failure(console::Platform& platform, std::string_view message) {
   return 1;
 }
 
+// Any other failure: a refused call in the console service's own words,
+// the rest (a terminal that cannot show the clock, a clock that cannot be
+// read, a resource that ran out) after the program's name.
+int FailureOf(console::Platform& platform, const std::exception& error) {
+  if (dynamic_cast<const console::RefusedCall*>(&error) != nullptr) {
+    platform.Print(StandardStream::kError, std::string(error.what()) + "\n");
+    return 1;
+  }
+  return Failure(platform, error.what());
+}
+
 // A reader that has gone ends the program quietly, as it ends any filter;
 // any other failed write is told.
 int OutputFailure(console::Platform& platform, const console::OutputFailed& failure) {
@@ -70,18 +81,12 @@ int RunClockOnTerminal(console::Platform& platform, const Command& command) {
     return platform.EndAsRequested(request);
   } catch (const console::OutputFailed& failure) {
     return OutputFailure(platform, failure);
-  } catch (const console::TerminalUnsuitable& unsuitable) {
-    return Failure(platform, unsuitable.what());
   } catch (const std::exception& error) {
-    // A refused call among them, told in its own words.
-    platform.Print(StandardStream::kError, std::string(error.what()) + "\n");
-    return 1;
+    return FailureOf(platform, error);
   }
 }
 
-}  // namespace
-
-int RunProgram(console::Platform& platform, const std::vector<std::string_view>& arguments) {
+int RunCommand(console::Platform& platform, const std::vector<std::string_view>& arguments) {
   const Command command = ParseCommandLine(arguments);
   switch (command.action) {
     case CommandAction::kPrintOutput:
@@ -94,10 +99,29 @@ int RunProgram(console::Platform& platform, const std::vector<std::string_view>&
       return command.status;
     case CommandAction::kRun: break;
   }
-  platform.InstallProcessHooks();
+  try {
+    platform.InstallProcessHooks();
+  } catch (const std::exception& error) {
+    // Too few descriptors for the signals' pipe, among others: nothing of
+    // the terminal has been touched yet.
+    platform.RemoveProcessHooks();
+    return FailureOf(platform, error);
+  }
   const int status = RunClockOnTerminal(platform, command);
   platform.RemoveProcessHooks();
   return status;
+}
+
+}  // namespace
+
+int RunProgram(console::Platform& platform, const std::vector<std::string_view>& arguments) {
+  try {
+    return RunCommand(platform, arguments);
+  } catch (const std::exception& error) {
+    // Whatever failed before or after a run (memory for the command line,
+    // among others) is told too, never left to abort the process.
+    return FailureOf(platform, error);
+  }
 }
 
 }  // namespace zendrivo::clock

@@ -6,8 +6,10 @@
 //   end of a redirected input;
 // - 2: a wrong command line, told on standard error;
 // - 1, told on standard error: a terminal that cannot show the clock, a
-//   failed write to an output that is not a terminal, a refused call
-//   ("Unzulässiger Funktionsaufruf"), any other failure;
+//   failed write to an output that is not a terminal, a system clock that
+//   cannot be read, a start-up that could not get what it needs (such as
+//   descriptors), any other failure, each as "zendrivo: <what>"; a refused
+//   call as "Unzulässiger Funktionsaufruf";
 // - 1, quietly: a terminal or console that has gone away;
 // - the platform's own end, by SIGPIPE, when the reader of standard output
 //   has gone, and by the signal or control event that asked the program

@@ -1,14 +1,19 @@
 # What the tests and the benchmark need beyond CMake and a compiler, looked
 # for only when they are built. The unit tests need GoogleTest alone; the
 # end-to-end tests (and the benchmark) need libvterm, and the end-to-end
-# tests faketime, the time zone data and valgrind too. ZENDRIVO_E2E says
-# what becomes of the end-to-end tests: AUTO (the default) builds them
-# where all they need is found and otherwise leaves them out with one line
-# saying so; ON (the dev and asan presets, so `make test` and CI) needs
-# them; OFF leaves them out. Anything else missing stops the configuration
-# with one message that names the Debian packages that hold it.
+# tests GoogleTest, faketime and the time zone data too, and valgrind for
+# the one that runs the clock under it. ZENDRIVO_E2E says what becomes of
+# them: AUTO (the default) builds the tests whose dependencies are found
+# and leaves each other group out with one line saying so, so that a
+# packager's build without GoogleTest (a nocheck build) configures; ON
+# (the dev and asan presets, so `make test` and CI) needs them all; OFF
+# leaves the end-to-end tests out. Anything else missing stops the
+# configuration with one message that names the Debian packages that
+# hold it.
 #
-# Sets zendrivo_e2e: whether the end-to-end tests are built.
+# Sets zendrivo_gtest: whether the GoogleTest tests (unit, end-to-end) are
+# built; zendrivo_e2e: whether the end-to-end tests are; and
+# VALGRIND_PROGRAM, found or not.
 set(ZENDRIVO_E2E AUTO CACHE STRING "The end-to-end tests: AUTO, ON or OFF")
 set_property(CACHE ZENDRIVO_E2E PROPERTY STRINGS AUTO ON OFF)
 if(ZENDRIVO_E2E STREQUAL "AUTO" OR ZENDRIVO_E2E)
@@ -24,12 +29,18 @@ set(zendrivo_missing_e2e "")
 
 find_package(Threads REQUIRED)  # part of the C library
 
+set(zendrivo_gtest OFF)
 if(BUILD_TESTING)
   if(ZENDRIVO_GTEST_SOURCE)
     include(${CMAKE_CURRENT_LIST_DIR}/GoogleTestSource.cmake)
+    set(zendrivo_gtest ON)
   else()
     find_package(GTest QUIET)
-    if(NOT GTest_FOUND)
+    if(GTest_FOUND)
+      set(zendrivo_gtest ON)
+    elseif(ZENDRIVO_E2E STREQUAL "AUTO" OR NOT ZENDRIVO_E2E)
+      message(STATUS "Unit and end-to-end tests left out: they need the Debian package libgtest-dev")
+    else()
       list(APPEND zendrivo_missing libgtest-dev)
     endif()
   endif()
@@ -50,7 +61,7 @@ if(ZENDRIVO_BENCH)
   list(APPEND zendrivo_missing ${zendrivo_vterm_missing})
 endif()
 
-if(BUILD_TESTING AND zendrivo_e2e_wanted)
+if(BUILD_TESTING AND zendrivo_e2e_wanted AND zendrivo_gtest)
   list(APPEND zendrivo_missing_e2e ${zendrivo_vterm_missing})
   # Pins the clock's start time in the program under test.
   find_file(FAKETIME_LIBRARY libfaketime.so.1
@@ -65,17 +76,21 @@ if(BUILD_TESTING AND zendrivo_e2e_wanted)
   if(NOT ZENDRIVO_TIME_ZONE)
     list(APPEND zendrivo_missing_e2e tzdata)
   endif()
-  # A sanitized build checks itself, and valgrind cannot run it.
+  # A sanitized build checks itself, and valgrind cannot run it. Where
+  # valgrind is not (it has not been ported to every architecture), AUTO
+  # leaves out only the test that needs it.
   if(NOT ZENDRIVO_SANITIZE)
     find_program(VALGRIND_PROGRAM valgrind)
-    if(NOT VALGRIND_PROGRAM)
+    if(NOT VALGRIND_PROGRAM AND ZENDRIVO_E2E STREQUAL "AUTO")
+      message(STATUS "The test under valgrind left out: it needs the Debian package valgrind")
+    elseif(NOT VALGRIND_PROGRAM)
       list(APPEND zendrivo_missing_e2e valgrind)
     endif()
   endif()
 endif()
 
 set(zendrivo_e2e OFF)
-if(BUILD_TESTING AND zendrivo_e2e_wanted)
+if(BUILD_TESTING AND zendrivo_e2e_wanted AND zendrivo_gtest)
   if(NOT zendrivo_missing_e2e)
     set(zendrivo_e2e ON)
   elseif(NOT ZENDRIVO_E2E STREQUAL "AUTO")
@@ -100,6 +115,6 @@ if(zendrivo_missing)
   endif()
   message(FATAL_ERROR
     "${zendrivo_what} what these Debian packages hold: ${zendrivo_packages}\n"
-    "Install them with: sudo apt-get install ${zendrivo_packages}\n"
+    "Install them with: sudo apt-get install --no-install-recommends ${zendrivo_packages}\n"
     "(`make test` installs them when run as root), or ${zendrivo_instead}.")
 endif()

@@ -65,8 +65,9 @@ inline constexpr HandBackBudget kStopBudget{Millis{150}, Millis{50}};
 // An ending: the program ends well within a second of being asked to.
 inline constexpr HandBackBudget kEndBudget{Millis{1000}, Millis{250}};
 // A fatal signal: the restore, as armed, written for as long as the output
-// takes it within this, then the settings back.
-inline constexpr Millis kFatalBudget{500};
+// takes it, written again into the emptied output when it was not taken
+// whole, then the settings back.
+inline constexpr HandBackBudget kFatalBudget{Millis{500}, Millis{100}};
 
 // A screen mode: the sequence that sets it and the one that gives it back.
 struct ScreenMode {

@@ -3,11 +3,13 @@
 # commands give an optimised, hardened program, and flags the packager
 # passes win over the build's own; `make` alone builds and never starts
 # the program, and its sub-makes print no directories; `make help` names
-# every goal; `make install` installs a stripped program and `make
-# uninstall` removes exactly that; the manual page is dated by its last
-# change; a plain ctest never runs the Windows tests; the dependency check
-# needs no dpkg-query. Installs what it needs
-# (hardening-check) when run as root.
+# every goal; without GoogleTest the tests are left out with one line,
+# unless they are required; `make install` installs the program with its
+# symbols, `make install-strip` stripped, and `make uninstall` removes
+# exactly that; the manual page is dated by its last change; a plain ctest
+# never runs the Windows tests; the dependency check needs no dpkg-query,
+# finds GoogleTest without pkg-config, and in a package build installs
+# nothing. Installs what it needs (hardening-check) when run as root.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,7 @@ fail() {
   exit 1
 }
 
-sh tools/test-deps.sh package
+sh tools/test-deps.sh package-check
 jobs=${JOBS:-4}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -50,6 +52,14 @@ case $link in
   *) fail "-z,relro lost: $link" ;;
 esac
 
+echo "== without GoogleTest"
+output=$(cmake -S . -B "$scratch/no-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON 2>&1) ||
+  fail "configuring without GoogleTest failed: $output"
+printf '%s\n' "$output" | grep -q "tests left out: they need the Debian package libgtest-dev" ||
+  fail "configuring without GoogleTest does not say the tests are left out"
+! cmake -S . -B "$scratch/no-gtest-required" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DZENDRIVO_E2E=ON \
+  >/dev/null 2>&1 || fail "ZENDRIVO_E2E=ON configures without GoogleTest"
+
 echo "== make, make help"
 make -n 2>&1 | grep -q 'build/release/zendrivo *$' && fail "make alone would start the program"
 output=$(make JOBS="$jobs" </dev/null 2>&1) || fail "make: $output"
@@ -64,15 +74,20 @@ for goal in $(sed -n 's/^\([a-z][a-z-]*\):.*/\1/p' Makefile) \
   printf '%s\n' "$help" | grep -q "^  $goal " || fail "make help does not list $goal"
 done
 
-echo "== make install, make uninstall"
+echo "== make install, make install-strip, make uninstall"
 stage=$scratch/stage
-make install DESTDIR="$stage" PREFIX=/usr >/dev/null
 binary=$stage/usr/bin/zendrivo
-[ -x "$binary" ] || fail "make install: no usr/bin/zendrivo"
-sections=$(readelf -S -W "$binary")
+make install-strip DESTDIR="$scratch/stripped" PREFIX=/usr >/dev/null
+[ -x "$scratch/stripped/usr/bin/zendrivo" ] || fail "make install-strip: no usr/bin/zendrivo"
+sections=$(readelf -S -W "$scratch/stripped/usr/bin/zendrivo")
 case $sections in
-  *" .symtab "* | *" .debug_"*) fail "make install installed an unstripped program" ;;
-  *" .comment "*) fail "make install left the .comment section" ;;
+  *" .symtab "* | *" .debug_"*) fail "make install-strip installed an unstripped program" ;;
+  *" .comment "*) fail "make install-strip left the .comment section" ;;
+esac
+make install DESTDIR="$stage" PREFIX=/usr >/dev/null
+case $(readelf -S -W "$binary") in
+  *" .symtab "*) ;;
+  *) fail "make install stripped the program: a packager's strip and debug package have nothing left" ;;
 esac
 for file in share/man/man1/zendrivo.1.gz share/doc/zendrivo/changelog.gz share/doc/zendrivo/copyright; do
   [ -f "$stage/usr/$file" ] || fail "make install: no usr/$file"
@@ -103,11 +118,24 @@ if command -v wine >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ]; then
     fail "ctest -C windows does not run the Windows tests"
 fi
 
-echo "== the dependency check without dpkg-query"
-mkdir "$scratch/bin"
+echo "== the dependency check without dpkg-query, without pkg-config, in a package build"
+mkdir "$scratch/bin" "$scratch/bare"
 printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/dpkg-query"
-printf '#!/bin/sh\necho "apt-get $*" >&2\nexit 1\n' >"$scratch/bin/apt-get"
+printf '#!/bin/sh\necho "apt-get $*" >>"%s"\nexit 1\n' "$scratch/apt-get.calls" >"$scratch/bin/apt-get"
 chmod +x "$scratch/bin/dpkg-query" "$scratch/bin/apt-get"
 PATH=$scratch/bin:$PATH sh tools/test-deps.sh test || fail "test-deps needs dpkg-query"
+# A PATH of the tools the check itself uses, without pkg-config.
+for tool in sh id cat cmake c++ gzip; do ln -s "$(command -v "$tool")" "$scratch/bare/$tool"; done
+for package_build in DEB_HOST_ARCH=amd64 DEB_BUILD_ARCH=amd64 ZENDRIVO_INSTALL=no; do
+  output=$(env "$package_build" PATH="$scratch/bin:$scratch/bare" sh tools/test-deps.sh test 2>&1) &&
+    fail "$package_build: a missing pkg-config passes"
+  case $output in
+    *GoogleTest*) fail "GoogleTest not found without pkg-config: $output" ;;
+    *"needs: pkg-config vterm "*) ;;
+    *) fail "no pkg-config, but test-deps says: $output" ;;
+  esac
+  [ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] || fail "$package_build: not one line: $output"
+done
+[ ! -e "$scratch/apt-get.calls" ] || fail "a package build called $(cat "$scratch/apt-get.calls")"
 
 echo "Build check passed."

@@ -15,7 +15,7 @@ fail() {
   exit 1
 }
 
-sh tools/test-deps.sh package
+sh tools/test-deps.sh package-check
 rm -f build/release/zendrivo_*.deb
 make package >/dev/null
 set -- build/release/zendrivo_*.deb

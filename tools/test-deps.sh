@@ -1,16 +1,27 @@
 #!/bin/sh
 # Makes sure what a task needs is there: the tools on PATH, the libraries
-# through pkg-config or the compiler, whatever packaged them. What is
-# missing is named with the Debian packages that hold it, and installed
-# from them when run as root on a system with apt-get. The task is the
-# first argument:
+# through pkg-config, their CMake files or their headers and libraries,
+# whatever packaged them. What is missing is installed from Debian's
+# packages (without their Recommends) when run as root on a system with
+# apt-get, except during a package build (below); otherwise one line
+# says exactly what to install, with this system's package manager where
+# it knows the names (apt-get, dnf, pacman). The task is the first
+# argument:
+#   build    building the program (`make`, `make run`)
 #   test     the unit and end-to-end tests (the default)
 #   clang    the program and unit tests with clang and libc++
 #   bench    the benchmark
 #   fuzz     the libFuzzer targets
-#   package  building the Debian package and checking it
+#   package  building the Debian package (`make package`)
+#   package-check  checking the builds and packages: lintian,
+#            hardening-check, the manual page, a maintainer's builds
 #   windows  the Windows build and its tests under wine
 #   emulators  the release binary in real terminal emulators under Xvfb
+#   cross    the unit tests cross-built for i386, s390x and aarch64
+#
+# A package build never installs anything: dpkg-buildpackage exports
+# DEB_BUILD_ARCH and DEB_HOST_ARCH, rpmbuild RPM_BUILD_ROOT, and
+# ZENDRIVO_INSTALL=no asks the same of any other caller.
 set -eu
 task=${1:-test}
 missing=""   # what is missing, for the message
@@ -62,11 +73,20 @@ need_build() {
   rm -rf "$probe"
   lack "$what" "$package"
 }
+# need_gtest: GoogleTest where find_package(GTest) finds it: through
+# pkg-config, its CMake package files, or its headers beside a library.
 need_gtest() {
   command -v pkg-config >/dev/null 2>&1 && pkg-config --exists gtest && return 0
-  command -v cmake >/dev/null 2>&1 &&
-    cmake --find-package -DNAME=GTest -DCOMPILER_ID=GNU -DLANGUAGE=CXX -DMODE=EXIST \
-      >/dev/null 2>&1 && return 0
+  for prefix in ${GTEST_ROOT:-} /usr /usr/local /opt/homebrew; do
+    for config in "$prefix"/lib*/cmake/GTest/GTestConfig.cmake \
+      "$prefix"/lib/*/cmake/GTest/GTestConfig.cmake "$prefix"/share/cmake/GTest/GTestConfig.cmake; do
+      [ -e "$config" ] && return 0
+    done
+    [ -e "$prefix/include/gtest/gtest.h" ] || continue
+    for library in "$prefix"/lib*/libgtest.* "$prefix"/lib/*/libgtest.*; do
+      [ -e "$library" ] && return 0
+    done
+  done
   lack GoogleTest libgtest-dev
 }
 need_faketime() {
@@ -83,19 +103,30 @@ need_x_display() {
   need_tool imagemagick import
 }
 
+# need_compiler: CMake and a C++ compiler, what every build needs (make
+# and gzip, for the manual page, come with every Debian system).
+need_compiler() {
+  need_tool cmake cmake
+  need_tool g++ c++ g++ clang++
+  need_tool gzip gzip
+}
+
 case $task in
+  build)
+    need_compiler
+    ;;
   # libvterm and pkg-config: the end-to-end tests' terminal; faketime pins
   # their time, tzdata has the daylight-saving changes they test, and
   # valgrind checks the clock's memory.
   test)
-    need_tool cmake cmake
-    need_tool g++ c++ g++ clang++
+    need_compiler
     need_gtest
     need_tool pkg-config pkg-config
     need_module libvterm-dev vterm
     need_faketime
     need_file tzdata "the time zone Europe/Berlin" "${TZDIR:-/usr/share/zoneinfo}/Europe/Berlin"
     need_tool valgrind valgrind
+    need_tool zsh zsh # a third shell for the job-control tests, beside bash and dash
     ;;
   # GoogleTest is built from its sources with libc++, as a libstdc++ build
   # of it does not link with libc++.
@@ -125,18 +156,25 @@ int main() { return static_cast<int>(std::string("x").size()) - 1; }' clang++ -s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }' \
       clang++ -fsanitize=fuzzer,address
     ;;
-  # dpkg-dev and file for CPack's dependency scan; groff-base and man-db
-  # for the manual page; lintian and devscripts' hardening-check for the
-  # package itself.
+  # dpkg-dev and file for CPack's dependency scan.
   package)
-    need_tool cmake cmake
-    need_tool g++ c++ g++ clang++
+    need_compiler
+    need_tool dpkg-dev dpkg-shlibdeps
+    need_tool file file
+    ;;
+  # groff-base and man-db for the manual page; lintian and devscripts'
+  # hardening-check for the package; debhelper and blhc for a
+  # maintainer's builds of it (tools/check-debian.sh).
+  package-check)
+    need_compiler
     need_tool dpkg-dev dpkg-shlibdeps
     need_tool file file
     need_tool groff-base groff
     need_tool man-db man
     need_tool lintian lintian
     need_tool devscripts hardening-check
+    need_tool debhelper dh
+    need_tool blhc blhc
     ;;
   # The mingw-w64 cross compiler with POSIX threads, wine to run what it
   # builds, and GoogleTest's sources to build the tests for Windows.
@@ -166,19 +204,68 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return
     need_tool konsole konsole
     need_tool tmux tmux
     ;;
+  # The cross compilers with their targets' C and C++ libraries, qemu to
+  # run the big-endian s390x and the aarch64 builds, and GoogleTest's
+  # sources to build it for each target.
+  cross)
+    need_compiler
+    need_tool g++-i686-linux-gnu i686-linux-gnu-g++
+    need_tool g++-s390x-linux-gnu s390x-linux-gnu-g++
+    need_tool g++-aarch64-linux-gnu aarch64-linux-gnu-g++
+    need_tool qemu-user-static qemu-s390x-static
+    need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
+    ;;
   *)
-    echo "test-deps: unknown task '$task' (test, clang, bench, fuzz, package, windows or emulators)" >&2
+    echo "test-deps: unknown task '$task' (build, test, clang, bench, fuzz, package, package-check, windows, emulators or cross)" >&2
     exit 2
     ;;
 esac
 [ -z "$missing" ] && exit 0
+# shellcheck disable=SC2086 # one word per package
+set -- $packages
+if [ -n "${DEB_BUILD_ARCH:-}${DEB_HOST_ARCH:-}${RPM_BUILD_ROOT:-}" ] ||
+  [ "${ZENDRIVO_INSTALL:-}" = no ]; then
+  echo "The $task task needs:$missing (packages:$packages), not installed during a package build" >&2
+  exit 1
+fi
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing the Debian packages for $task:$packages (for$missing)"
   apt-get update -qq
-  # shellcheck disable=SC2086 # one word per package
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $packages </dev/null
-else
-  echo "The $task task needs:$missing" >&2
-  echo "On Debian or Ubuntu: sudo apt-get install$packages" >&2
-  exit 1
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" </dev/null
+  exit 0
 fi
+
+# The same packages by the names of Fedora (dnf) and Arch (pacman); a
+# name not listed is the same there.
+other_name() {
+  case $1:$2 in
+    dnf:g++) echo gcc-c++ ;;
+    dnf:libgtest-dev) echo gtest-devel ;;
+    dnf:libvterm-dev) echo libvterm-devel ;;
+    dnf:pkg-config) echo pkgconf-pkg-config ;;
+    dnf:faketime | pacman:faketime) echo libfaketime ;;
+    pacman:g++) echo gcc ;;
+    pacman:libgtest-dev) echo gtest ;;
+    pacman:libvterm-dev) echo libvterm ;;
+    pacman:pkg-config) echo pkgconf ;;
+    *) echo "$2" ;;
+  esac
+}
+names() {
+  manager=$1
+  shift
+  for package in "$@"; do printf ' %s' "$(other_name "$manager" "$package")"; done
+}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo "
+if command -v apt-get >/dev/null 2>&1; then
+  how="Install them with: ${sudo}apt-get install --no-install-recommends$packages"
+elif command -v dnf >/dev/null 2>&1; then
+  how="Install them with: ${sudo}dnf install$(names dnf "$@")"
+elif command -v pacman >/dev/null 2>&1; then
+  how="Install them with: ${sudo}pacman -S --needed$(names pacman "$@")"
+else
+  how="Install the packages (Debian, Ubuntu:$packages; Fedora:$(names dnf "$@"); Arch:$(names pacman "$@"))"
+fi
+echo "The $task task needs:$missing. $how" >&2
+exit 1

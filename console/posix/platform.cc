@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "console/capabilities.h"
+#include "console/posix/foreground.h"
 #include "console/posix/keyboard.h"
 #include "console/posix/signals.h"
 #include "console/posix/system_time.h"
@@ -60,6 +61,12 @@ class SystemPlatform final : public Platform {
     // anywhere else, it is a recording that another terminal replays.
     if (!capabilities.cursor_addressing && isatty(STDOUT_FILENO) == 1) {
       throw TerminalUnsuitable("this terminal (TERM=dumb) cannot place the cursor");
+    }
+    // Started in the background, the clock leaves the terminal alone until
+    // the shell gives it the terminal; nothing is taken yet, so an end asked
+    // for meanwhile has nothing to give back.
+    if (const int signal = AwaitForeground(STDIN_FILENO, STDOUT_FILENO); signal != 0) {
+      throw CloseRequested(signal);
     }
     return run_.emplace(capabilities);
   }

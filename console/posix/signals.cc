@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
 #include "console/posix/descriptor_wait.h"
 #include "console/run_model.h"
@@ -100,8 +101,17 @@ void OnFatalSignal(int signal) {
   // extensions on Linux.
   __atomic_signal_fence(__ATOMIC_ACQUIRE);
   if (length > 0) {
-    WriteWhileTaken(g_restore_out_fd, std::string_view(g_restore, length),
-                    static_cast<int>(kFatalBudget.count()));
+    const std::string_view restore(g_restore, length);
+    std::size_t written = 0;
+    // A terminal that is not reading holds the restore behind what it has
+    // not read yet: that is dropped (only a terminal has an output queue to
+    // drop), and the restore goes into the emptied queue.
+    const Millis first = kFatalBudget.within - kFatalBudget.rewrite;
+    if (WriteWhileTaken(g_restore_out_fd, restore, static_cast<int>(first.count()), &written) ==
+            0 &&
+        written < length && tcflush(g_restore_out_fd, TCOFLUSH) == 0) {
+      WriteWhileTaken(g_restore_out_fd, restore, static_cast<int>(kFatalBudget.rewrite.count()));
+    }
     GiveBackFlags();
     if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
     if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
@@ -120,14 +130,38 @@ int AboveStandardDescriptors(int fd) {
   return moved;
 }
 
+// Every signal a handler is installed for: each handler holds off all of
+// them while it runs, so that a flood of signals runs one handler after
+// another instead of nesting them ever deeper.
+sigset_t g_handled;
+
 // Only the window and the continue restart an interrupted call: every
-// other signal must make a blocked write return (see the header).
+// other signal must make a blocked write return (see the header). On the
+// alternate stack, a handler runs even when the stack has overflowed.
 void Handle(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = signal == SIGWINCH || signal == SIGCONT ? SA_RESTART : 0;
+  action.sa_mask = g_handled;
+  action.sa_flags = SA_ONSTACK | (signal == SIGWINCH || signal == SIGCONT ? SA_RESTART : 0);
   sigaction(signal, &action, nullptr);
+}
+
+// A stack of its own for the handlers: a fatal signal from a stack
+// overflow finds no room on the overflowed one, and would kill the process
+// before its restore. Kept for the life of the process, as a signal may
+// come until its very end. Its size is the system's (SIGSTKSZ need not be
+// a constant), or more.
+char* g_alternate_stack = nullptr;
+
+void UseAlternateStack() {
+  constexpr std::size_t kLeast = 64 * 1024;
+  const auto size = std::max(static_cast<std::size_t>(SIGSTKSZ), kLeast);
+  if (g_alternate_stack == nullptr) g_alternate_stack = new char[size];
+  stack_t stack{};
+  stack.ss_sp = g_alternate_stack;
+  stack.ss_size = size;
+  stack.ss_flags = 0;
+  if (sigaltstack(&stack, nullptr) != 0) std::abort();
 }
 
 bool IgnoredAtStart(int signal) {
@@ -152,6 +186,9 @@ constexpr int kRecordedSignals[] = {
     SIGSTKFLT,
 #endif
 };
+// What OnFatalSignal restores the terminal for before the process dies.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
 // Left ignored when the parent ignored them.
 constexpr int kKeptIgnored[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
 
@@ -161,14 +198,23 @@ bool KeptIgnored(int signal) {
          IgnoredAtStart(signal);
 }
 
-// Both ends close on exec and never block.
+// Both ends close on exec and never block. Too few descriptors (a low
+// `ulimit -n`) is told, before anything else is set.
 void MakeWakePipe() {
-  if (pipe(g_wake_pipe) != 0) std::abort();
+  const auto fail = [] {
+    const int error = errno;
+    for (int& end : g_wake_pipe) {
+      if (end >= 0) close(end);
+      end = -1;
+    }
+    throw std::system_error(error, std::generic_category(), "cannot make a pipe for signals");
+  };
+  if (pipe(g_wake_pipe) != 0) fail();
   for (int& end : g_wake_pipe) {
     end = AboveStandardDescriptors(end);
     if (end < 0 || fcntl(end, F_SETFD, FD_CLOEXEC) != 0 ||
         fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK) != 0) {
-      std::abort();
+      fail();
     }
   }
 }
@@ -202,16 +248,21 @@ long MillisecondsSince(const timespec& start) {
 
 void InstallSignalHandlers() {
   MakeWakePipe();
+  UseAlternateStack();
+  sigemptyset(&g_handled);
+  for (const int signal : kRecordedSignals) sigaddset(&g_handled, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&g_handled, signal);
+#endif
+  for (const int signal : kFatalSignals) sigaddset(&g_handled, signal);
+
   for (const int signal : kRecordedSignals) {
     if (!KeptIgnored(signal)) Handle(signal, OnSignal);
   }
 #ifdef SIGRTMIN
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Handle(signal, OnSignal);
 #endif
-  for (const int signal :
-       {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ}) {
-    Handle(signal, OnFatalSignal);
-  }
+  for (const int signal : kFatalSignals) Handle(signal, OnFatalSignal);
   ::signal(SIGPIPE, SIG_IGN);
   // A mask inherited from the parent would keep the handlers from ever
   // running.

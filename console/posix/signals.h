@@ -5,7 +5,15 @@
 // fatal signal (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS,
 // SIGXCPU, SIGXFSZ): its handler writes a prepared restore text, puts the
 // saved terminal settings back and dies by the same signal, using
-// async-signal-safe calls only.
+// async-signal-safe calls only, all within kFatalBudget
+// (console/run_model.h). A terminal that does not take the restore whole
+// has what it has not read dropped (TCOFLUSH), and the restore is written
+// into the emptied queue.
+//
+// Every handler runs on an alternate signal stack, so that a stack
+// overflow (SIGSEGV) still restores the terminal, and holds off every
+// other handled signal while it runs, so that a flood of signals never
+// nests handlers.
 //
 // Every other signal whose default action ends a process (SIGTERM, SIGHUP,
 // SIGINT, SIGQUIT, but also SIGUSR1, SIGALRM, the real-time signals and the
@@ -37,7 +45,8 @@ struct PendingSignals {
 
 // Installs the handlers and the self-pipe, and unblocks every signal;
 // SIGPIPE is ignored so that a write to a closed reader fails with EPIPE
-// instead. Call once.
+// instead. Call once. Throws std::system_error, having changed nothing,
+// when the pipe cannot be made (too few descriptors).
 void InstallSignalHandlers();
 
 // Readable while a signal waits to be taken.
@@ -63,9 +72,9 @@ void DrainWakeFd();
 PendingSignals TakePendingSignals();
 
 // What a fatal signal restores: `restore` written to `out_fd` as far as it
-// takes bytes within kFatalBudget (WriteWhileTaken), the input of `tty_fd` discarded if
-// `discard_input`, and `settings` applied to `tty_fd` (if `settings` is not
-// null). The text is copied; it holds up to kLongestRestoreText bytes
+// takes bytes within kFatalBudget (WriteWhileTaken), the input of `tty_fd`
+// discarded if `discard_input`, and `settings` applied to `tty_fd` (if
+// `settings` is not null). The text is copied; it holds up to kLongestRestoreText bytes
 // (console/run_model.h), the longest the run model makes.
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
                      bool discard_input = false);

@@ -1,22 +1,91 @@
 #include "console/posix/system_time.h"
 
-#include <ctime>
+#include <stdlib.h>
+#include <time.h>
+
+#include <cerrno>
+#include <system_error>
 
 namespace zendrivo::console {
 
+namespace {
+
+// Where the C library looks for the zone named by `tz`, TZ's value, or for
+// the system's zone when TZ is unset; empty when nothing is read from a
+// file.
+std::string ZoneFile(const char* tz) {
+  if (tz == nullptr) return "/etc/localtime";
+  if (*tz == ':') ++tz;
+  if (*tz == '\0') return "";
+  if (*tz == '/') return tz;
+  const char* directory = getenv("TZDIR");
+  if (directory == nullptr || *directory == '\0') directory = "/usr/share/zoneinfo";
+  return std::string(directory) + "/" + tz;
+}
+
+}  // namespace
+
+LocalZone::LocalZone() {
+  if (const char* tz = getenv("TZ")) tz_ = tz;
+  path_ = ZoneFile(tz_ ? tz_->c_str() : nullptr);
+  // The library reads the zone after this look, never before it: a change
+  // between the two is seen at the next.
+  stamp_ = Look();
+  tzset();
+}
+
+LocalZone::Stamp LocalZone::Look() const {
+  struct stat status {};
+  if (path_.empty() || stat(path_.c_str(), &status) != 0) return Stamp{};
+  return Stamp{true,           status.st_dev,   status.st_ino,
+               status.st_size, status.st_mtime, status.st_ctime};
+}
+
+bool LocalZone::Follow() {
+  const Stamp now = Look();
+  if (now == stamp_) return false;
+  stamp_ = now;
+  // A C library re-reads the zone only when TZ differs from what it last
+  // read: another value between makes the next tzset read it from the
+  // file.
+  const char* other = tz_ == "UTC0" ? "GMT0" : "UTC0";
+  setenv("TZ", other, 1);
+  tzset();
+  if (tz_) {
+    setenv("TZ", tz_->c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  return true;
+}
+
 Instant SystemTimeSource::Now() {
   timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return Instant{static_cast<std::int64_t>(now.tv_sec), static_cast<int>(now.tv_nsec)};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot read the system clock");
+  }
+  const auto seconds = static_cast<std::int64_t>(now.tv_sec);
+  if (zone_seen_at_ != seconds) {
+    zone_seen_at_ = seconds;
+    if (zone_.Follow()) {
+      for (Converted& kept : converted_) kept.valid = false;
+    }
+  }
+  return Instant{seconds, static_cast<int>(now.tv_nsec)};
 }
 
 LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
   for (const Converted& kept : converted_) {
     if (kept.valid && kept.seconds == seconds) return kept.local;
   }
-  const auto when = static_cast<std::time_t>(seconds);
-  std::tm parts{};
-  localtime_r(&when, &parts);
+  const auto when = static_cast<time_t>(seconds);
+  tm parts{};
+  errno = 0;
+  if (when != seconds || localtime_r(&when, &parts) == nullptr) {
+    throw std::system_error(errno != 0 ? errno : EOVERFLOW, std::generic_category(),
+                            "cannot convert the system time to the local time");
+  }
   Converted& replaced = converted_[oldest_];
   replaced = Converted{seconds, FromCalendar(parts), true};
   oldest_ = 1 - oldest_;

@@ -13,6 +13,7 @@
 
 #include "console/frame_bytes.h"
 #include "console/posix/descriptor_wait.h"
+#include "console/posix/foreground.h"
 #include "console/posix/signals.h"
 #include "console/posix/terminal_modes.h"
 
@@ -249,6 +250,13 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     continued = true;
   }
   if (continued) {
+    // Continued in the background (bg), the clock leaves the terminal to
+    // the shell until it is the foreground job again; ended meanwhile, it
+    // leaves it alone.
+    if (const int signal = AwaitForeground(tty_fd_, out_fd_); signal != 0) {
+      Abandon();
+      throw CloseRequested(signal);
+    }
     // Back from a stop: the shell has had the terminal and may have drawn
     // over it.
     Carry(model_.Continue(Now()));

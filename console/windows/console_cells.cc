@@ -59,8 +59,16 @@ std::uint16_t ConsoleAttribute(std::uint8_t attribute) {
 }
 
 ConsoleCell ToConsoleCell(const Cell& cell, bool colours, std::uint16_t plain) {
-  if (colours) return {Cp437ToUnicode(cell.character), ConsoleAttribute(cell.attribute)};
-  if (cell.character != kFullBlock) return {Cp437ToUnicode(cell.character), plain};
+  return ToConsoleCell(FormCell{Cp437ToUnicode(cell.character), cell.attribute}, colours, plain);
+}
+
+ConsoleCell ToConsoleCell(const FormCell& cell, bool colours, std::uint16_t plain) {
+  const char32_t c = cell.character;
+  const bool held =
+      c >= 0x20 && (c < 0x7f || c >= 0xa0) && c < 0x10000 && (c < 0xd800 || c > 0xdfff);
+  const char16_t character = held ? static_cast<char16_t>(c) : u'?';
+  if (colours) return {character, ConsoleAttribute(cell.attribute)};
+  if (character != kFullBlockCharacter) return {character, plain};
   const auto reversed =
       static_cast<std::uint16_t>((plain & 0xff00) | (plain & 0x0f) << 4 | (plain & 0xf0) >> 4);
   return {u' ', reversed};
@@ -87,6 +95,34 @@ std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
       }
     }
     bands.push_back(RowBand{row, window_row, 1});
+  }
+  return bands;
+}
+
+std::vector<RowBand> FormBandsToWrite(const FormCells* shown, const FormCells& next) {
+  if (shown != nullptr && (shown->top != next.top || shown->left != next.left ||
+                           shown->rows != next.rows || shown->columns != next.columns)) {
+    shown = nullptr;
+  }
+  const auto width = static_cast<std::ptrdiff_t>(next.columns);
+  const int most_rows = std::max(1, kMostCellsPerWrite / std::max(1, next.columns));
+  std::vector<RowBand> bands;
+  for (int row = 0; row < next.rows; ++row) {
+    if (shown != nullptr) {
+      const auto begin = row * width;
+      if (std::equal(shown->cells.begin() + begin, shown->cells.begin() + begin + width,
+                     next.cells.begin() + begin)) {
+        continue;
+      }
+    }
+    if (!bands.empty()) {
+      RowBand& last = bands.back();
+      if (last.first_row + last.count == row && last.count < most_rows) {
+        ++last.count;
+        continue;
+      }
+    }
+    bands.push_back(RowBand{row, next.top + row, 1});
   }
   return bands;
 }

@@ -3,13 +3,16 @@
 // The console's cell is the PC text screen's: a character and an attribute
 // whose bits 0-3 are the foreground and 4-6 the background, in the PC's
 // colour order. Only the characters need translating, from code page 437 to
-// the Unicode characters the console shows.
+// the Unicode characters the console shows; the other forms' cells (the
+// half-size digits, the time as text, the scaled picture) hold Unicode
+// characters already, which the console's UTF-16 cells take as they are.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "console/form_cells.h"
 #include "console/screen.h"
 #include "console/window_fit.h"
 
@@ -41,6 +44,12 @@ struct ConsoleCell {
 // console's reverse-video flag would do the same where it is shown, which
 // it is not on older consoles, nor on wine's.)
 ConsoleCell ToConsoleCell(const Cell& cell, bool colours, std::uint16_t plain);
+// The same for a form's cell, whose character is Unicode: a full block
+// U+2588 as the picture's, a block element or any other character in a
+// character's colours (without colours, plain). A character the console
+// cannot hold in one cell (a control character, one beyond U+FFFF, a
+// surrogate) shows as '?'.
+ConsoleCell ToConsoleCell(const FormCell& cell, bool colours, std::uint16_t plain);
 
 // Rows of the picture written to the window as one rectangle.
 struct RowBand {
@@ -56,5 +65,16 @@ struct RowBand {
 // the window are never written.
 std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
                                   const Placement& placement);
+
+// The most cells one write of a form's rows carries: a large window's form
+// is written in bands of this many cells or fewer (a row at least), as
+// older consoles take a write's cells from a small shared heap.
+inline constexpr int kMostCellsPerWrite = 8192;
+
+// The bands of a form's rows (first_row the form's row, window_row the
+// window's, from 0) that turn `shown` into `next`: the rows that differ,
+// all of them when `shown` is null or stands at another place or has
+// another size; consecutive rows joined up to kMostCellsPerWrite cells.
+std::vector<RowBand> FormBandsToWrite(const FormCells* shown, const FormCells& next);
 
 }  // namespace zendrivo::console

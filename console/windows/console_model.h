@@ -18,8 +18,8 @@
 // buffer keeps it, and a shorter window would leave its lower rows behind.
 //
 // After each frame the cursor rests where a restore leaves it (under the
-// date line, or under the notice), so that even a forced end leaves the
-// next prompt under the picture. It is moved only when it is elsewhere: a
+// date line of the picture or of the form shown), so that even a forced
+// end leaves the next prompt under the clock. It is moved only when it is elsewhere: a
 // move makes the console scroll its view to the cursor.
 //
 // Each event returns the ConsoleActions to take; an executor carries them

@@ -79,6 +79,7 @@ ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bo
     std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
               found.palette->begin());
   }
+  presentation_.SetFormOptions(FormOptions{true, true, false});
   Execute(model_.Start(found, colours_));
   ReadWindow();
 }
@@ -137,6 +138,14 @@ void ConsoleWindow::Present(const Screen& screen) {
 
 void ConsoleWindow::Refresh() { presentation_.Refresh(); }
 
+void ConsoleWindow::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
+
+void ConsoleWindow::FillWindow() {
+  FormOptions options = presentation_.form_options();
+  options.fill = true;
+  presentation_.SetFormOptions(options);
+}
+
 void ConsoleWindow::DrawFrame() {
   if (model_.writes_closed()) return;
   const std::optional<Frame> frame = presentation_.NextFrame();
@@ -150,6 +159,7 @@ void ConsoleWindow::DrawFrame() {
   if (frame->clear) ClearWindow();
   WriteNotice(frame->notice);
   if (frame->next != nullptr) WriteBands(frame->previous, *frame->next, frame->placement);
+  if (frame->form != nullptr) WriteForm(frame->form_previous, *frame->form);
   Execute(model_.Drawn(frame->exit));
 }
 
@@ -203,6 +213,26 @@ void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next, const Plac
     SMALL_RECT region{left, top, Short(left + kColumns - 1), Short(top + band.count - 1)};
     Check(WriteConsoleOutputW(output_, buffer.data(),
                               COORD{static_cast<SHORT>(kColumns), static_cast<SHORT>(band.count)},
+                              COORD{0, 0}, &region));
+  }
+}
+
+void ConsoleWindow::WriteForm(const FormCells* shown, const FormCells& next) {
+  const BufferPosition origin = model_.origin();
+  std::vector<CHAR_INFO> buffer;
+  const SHORT left = Short(origin.column + next.left);
+  for (const RowBand& band : FormBandsToWrite(shown, next)) {
+    buffer.resize(static_cast<std::size_t>(band.count * next.columns));
+    for (std::size_t k = 0; k < buffer.size(); ++k) {
+      const FormCell& cell =
+          next.cells[static_cast<std::size_t>(band.first_row * next.columns) + k];
+      const ConsoleCell shown_as = ToConsoleCell(cell, colours_, plain_attributes_);
+      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
+      buffer[k].Attributes = shown_as.attributes;
+    }
+    const SHORT top = Short(origin.row + band.window_row);
+    SMALL_RECT region{left, top, Short(left + next.columns - 1), Short(top + band.count - 1)};
+    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(next.columns), Short(band.count)},
                               COORD{0, 0}, &region));
   }
 }

@@ -11,12 +11,16 @@
 // by console/presentation.h. The ConsoleWindow carries out what they say,
 // reports what it saw and did, and keeps no state of the run of its own.
 //
-// The 80 x 25 picture stands in the window as FitWindow places it:
-// centred in a larger window, with spacer rows left out in a lower one, a
-// notice instead in a smaller one. It stays where it was drawn while the
-// user scrolls the view; a change of the window's size draws it anew in
-// the window's new place. The last picture stays in the console, the
-// cursor under it.
+// The window shows the form console/picture_form.h chooses for its size:
+// the 80 x 25 picture as FitWindow places it (centred in a larger window,
+// with spacer rows left out in a lower one), the digits at half size in
+// block elements or the time as text in a smaller one, and with --fill the
+// digits scaled to a large one. The console holds UTF-16 characters
+// whatever its code page, so the half-size form needs no locale of its
+// own. The clock stays where it was drawn while the user scrolls the view;
+// a change of the window's size draws it anew in the window's new place,
+// in the form that size takes, with nothing left of the old one. The last
+// picture stays in the console, the cursor under its date.
 //
 // A console that refuses to be written (it has gone away) is never written
 // again; Present then throws TerminalGone.
@@ -25,6 +29,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "console/display.h"
@@ -50,6 +55,8 @@ class ConsoleWindow final : public Display {
 
   void Present(const Screen& screen) override;
   void Refresh() override;
+  void SetTimeText(std::string_view time) override;
+  void FillWindow() override;
   // Waits for input, a control event or the timeout. A close, logoff or
   // shutdown restores the console and throws CloseRequested.
   void Wait(std::chrono::nanoseconds timeout) override;
@@ -74,6 +81,7 @@ class ConsoleWindow final : public Display {
   void ClearWindow();
   void WriteNotice(const std::vector<NoticeLine>& lines);
   void WriteBands(const Cells* shown, const Cells& next, const Placement& placement);
+  void WriteForm(const FormCells* shown, const FormCells& next);
   // Tells the model and throws TerminalGone when `ok` is false.
   void Check(BOOL ok);
   // What a crash puts back: the model's armed settings.

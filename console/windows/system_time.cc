@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <system_error>
+
 namespace zendrivo::console {
 
 namespace {
@@ -44,7 +46,12 @@ LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
   const FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME universal{};
   SYSTEMTIME local{};
-  if (!FileTimeToSystemTime(&when, &universal)) return LocalTime{};
+  // Only past the year 30827, which no clock reaches; a made-up time is
+  // never drawn all the same.
+  if (!FileTimeToSystemTime(&when, &universal)) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "cannot convert the system time to the local time");
+  }
   // Without the zone's rules for that instant, the universal time is the
   // best there is.
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) local = universal;

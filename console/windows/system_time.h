@@ -9,6 +9,7 @@ namespace zendrivo::console {
 class SystemTimeSource final : public TimeSource {
  public:
   Instant Now() override;
+  // Throws std::system_error for a second without a calendar time.
   LocalTime ToLocal(std::int64_t seconds) override;
 };
 

@@ -11,11 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "clock_run.h"
@@ -123,6 +125,26 @@ class UnreadClock {
   }
 
   bool terminal() const { return master_ >= 0; }
+  // Whether the restore (the cursor shown, autowrap on) is among what the
+  // terminal reads once it reads again, after the clock has ended: what it
+  // held unread must have been dropped for it.
+  ::testing::AssertionResult RestoreArrived() const {
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    std::string rest;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master_, buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;  // EIO: all read, the clock's side is closed
+      rest.append(buffer, static_cast<std::size_t>(got));
+    }
+    for (const std::string_view reset : {"\x1b[?25h", "\x1b[?7h"}) {
+      if (rest.find(reset) == std::string::npos) {
+        return ::testing::AssertionFailure()
+               << "no ESC" << reset.substr(1) << " in the " << rest.size() << " bytes left";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
   ::testing::AssertionResult SettingsRestored() const {
     termios now{};
     tcgetattr(master_, &now);
@@ -158,6 +180,7 @@ TEST_P(BlockedOutputTest, SignalEndsTheClockWhileItsWriteWaits) {
   EXPECT_EQ(clock.WaitForExit(), Ending::KilledBy(GetParam().signal));
   if (clock.terminal()) {
     EXPECT_TRUE(clock.SettingsRestored());
+    EXPECT_TRUE(clock.RestoreArrived());
   }
 }
 

@@ -115,21 +115,30 @@ TEST(StopTest, TerminatedWhileStoppedEndsWhenContinued) {
 }
 
 // In the background, the clock's own read of the terminal raises SIGTTIN,
-// and setting the terminal raises SIGTTOU: each stops it, continued or not
-// while it stays in the background, and none makes it spin.
-TEST(StopTest, BackgroundClockStopsAgainUntilItHasTheTerminal) {
+// which stops it. Continued while it stays in the background, it takes
+// nothing back and writes nothing, and a signal ends it without a byte.
+TEST(StopTest, BackgroundClockLeavesTheTerminalAloneUntilItHasIt) {
+  std::atomic<std::size_t> bytes_written = 0;
   SessionOptions options = ClockStoppedAt(kStoppedTime);
   options.as_job = true;
+  options.on_output = [&](const OutputChunk& chunk) { bytes_written += chunk.bytes.size(); };
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
   session.TakeTerminal();
   session.Send("x");
   ASSERT_TRUE(session.WaitUntilStopped(kDeadline));
+  // The hand-back of the stop has gone out before it.
+  ASSERT_TRUE(
+      session.WaitFor([](const ScreenState& screen) { return screen.cursor.visible; }, kDeadline));
+  const std::size_t bytes_before = bytes_written;
+  const termios settings_before = session.Settings();
   session.Signal(SIGCONT);
-  EXPECT_TRUE(session.WaitUntilStopped(kDeadline)) << "stopped again, in the background";
+  session.Signal(SIGCONT);
   session.Signal(SIGTERM);
   session.Signal(SIGCONT);
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(SIGTERM));
+  EXPECT_EQ(bytes_written, bytes_before);
+  EXPECT_TRUE(SameSettings(session.Settings(), settings_before));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, StopTest,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <ostream>
@@ -104,6 +105,7 @@ struct ChildPlan {
   const int* ignored = nullptr;
   std::size_t ignored_count = 0;
   sigset_t blocked{};
+  int descriptor_limit = 0;
 };
 
 void SetAction(int signal, void (*handler)(int)) {
@@ -126,6 +128,11 @@ void SetAction(int signal, void (*handler)(int)) {
   sigprocmask(SIG_SETMASK, &plan.blocked, nullptr);
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  if (plan.descriptor_limit > 0) {
+    const auto limit = static_cast<rlim_t>(plan.descriptor_limit);
+    const rlimit descriptors{limit, limit};
+    setrlimit(RLIMIT_NOFILE, &descriptors);
+  }
   execve(plan.path, plan.argv, plan.envp);
   _exit(127);
 }
@@ -195,12 +202,15 @@ void TakeTerminalForHolder(int) {
       left = -1;  // the terminal is gone
       break;
     }
-    for (ssize_t k = 0; k < got && kept_size < kInputLeftKept; ++k) kept[kept_size++] = line[k];
-    left += static_cast<int>(got);
-    if (line[got - 1] == '\n') {
-      --left;
-      break;
-    }
+    // Up to the newline: what is typed after it (a test's keys that come
+    // once the program has ended) is not the program's, and may come in
+    // the same read.
+    const auto* newline =
+        static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(got)));
+    const ssize_t before = newline != nullptr ? newline - line : got;
+    for (ssize_t k = 0; k < before && kept_size < kInputLeftKept; ++k) kept[kept_size++] = line[k];
+    left += static_cast<int>(before);
+    if (newline != nullptr) break;
   }
   if (have_settings) tcsetattr(STDIN_FILENO, TCSANOW, &settings);
   // The last hold on the terminal: let go, the reader sees the end of the
@@ -240,6 +250,10 @@ std::string ProcFile(pid_t pid, const char* file) {
   std::getline(in, contents);
   return contents;
 }
+
+// How long the end of a session may take once its program has been
+// killed: a few milliseconds, unless something holds on.
+constexpr std::chrono::milliseconds kTeardownPatience{5000};
 
 // What a byte on the reader thread's wake pipe asks.
 constexpr char kWakeToHangUp = 1;
@@ -557,6 +571,7 @@ TerminalSession::TerminalSession(SessionOptions options) : options_(std::move(op
                  options_.ignored_signals.size()};
   sigemptyset(&plan.blocked);
   for (const int signal : options_.blocked_signals) sigaddset(&plan.blocked, signal);
+  plan.descriptor_limit = options_.descriptor_limit;
 
   int report[2] = {-1, -1};
   if (options_.as_job && pipe2(report, O_CLOEXEC) != 0) ThrowErrno("pipe2");
@@ -586,6 +601,17 @@ TerminalSession::~TerminalSession() {
   // A program that leads its session ends for the reader when all its
   // output has been read.
   ResumeOutput();
+  // A holder that never lets go (or a process that keeps the terminal
+  // open) would keep the reader, and the test, waiting for ever: after a
+  // while, the holder is killed and the terminal hung up, and it is told.
+  if (!WaitForExit(kTeardownPatience)) {
+    std::fprintf(stderr,
+                 "TerminalSession: the session did not end within %lld s of the end of its "
+                 "program; its holder is killed and its terminal hung up\n",
+                 static_cast<long long>(kTeardownPatience.count() / 1000));
+    if (holder_pid_ > 0) kill(holder_pid_, SIGKILL);
+    [[maybe_unused]] const ssize_t woken = write(wake_fds_[1], &kWakeToHangUp, 1);
+  }
   reader_.join();
   CloseInput();
   if (master_fd_ >= 0) close(master_fd_);
@@ -825,7 +851,9 @@ void TerminalSession::Resize(int columns, int rows) {
 }
 
 void TerminalSession::Signal(int signal) {
-  if (Running() && kill(pid_, signal) != 0) ThrowErrno("kill");
+  // A job's holder may have reaped the program before its end is seen
+  // here: a signal to it is then moot.
+  if (Running() && kill(pid_, signal) != 0 && errno != ESRCH) ThrowErrno("kill");
 }
 
 void TerminalSession::Scribble(std::string_view bytes) {
@@ -853,10 +881,31 @@ void TerminalSession::TakeTerminal() {
   if (kill(holder_pid_, SIGUSR1) != 0) ThrowErrno("kill");
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (tcgetpgrp(MasterFd()) != holder_pid_) {
+    // Once the job has ended, its session has no terminal any more.
+    if (!Running()) throw std::runtime_error("TakeTerminal: the job has ended");
     if (std::chrono::steady_clock::now() > until) {
       throw std::runtime_error("TakeTerminal: the holder did not take the terminal");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool TerminalSession::WaitUntilInputRead(std::chrono::milliseconds deadline) const {
+  char name[64];
+  if (ptsname_r(MasterFd(), name, sizeof name) != 0) ThrowErrno("ptsname");
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    // Opened for each look and closed at once: the reader sees the end of
+    // the output only once no process holds the terminal.
+    const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) ThrowErrno("open the terminal");
+    int unread = 0;
+    const int asked = ioctl(fd, FIONREAD, &unread);
+    close(fd);
+    if (asked != 0) ThrowErrno("FIONREAD");
+    if (unread == 0) return true;
+    if (!Running() || std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 

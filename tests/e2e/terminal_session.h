@@ -163,6 +163,9 @@ struct SessionOptions {
   // Answers come back split, as over a slow or bursty link: the first byte
   // at once, the rest this long after (0: whole, at once).
   std::chrono::milliseconds answer_lead{0};
+  // The program's limit of open descriptors (RLIMIT_NOFILE, as `ulimit -n`
+  // sets it), or 0 for the inherited one.
+  int descriptor_limit = 0;
 };
 
 // What the program has asked of the kitty keyboard protocol so far.
@@ -236,6 +239,10 @@ class TerminalSession {
   // reading the terminal stops it by SIGTTIN, or fails with EIO while it
   // ignores SIGTTIN.
   void TakeTerminal();
+  // Waits until the program has read everything in the terminal's input
+  // (the answers to its queries among it); false when the deadline passes
+  // first or the program has ended.
+  bool WaitUntilInputRead(std::chrono::milliseconds deadline) const;
   // Stops reading the program's output, and goes on reading it: nothing
   // more is shown or answered meanwhile. The end of a job is still seen,
   // and everything it wrote is read then.

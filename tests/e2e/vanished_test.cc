@@ -85,6 +85,9 @@ TEST(ReadErrorTest, EndsAtOnceWritingNothingMore) {
   options.on_output = [&](const OutputChunk& chunk) { bytes_written += chunk.bytes.size(); };
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024")));
+  // The terminal's answers to the clock's queries read: the read that
+  // fails is the one of the key sent below.
+  ASSERT_TRUE(session.WaitUntilInputRead(kDeadline));
   session.TakeTerminal();
   const std::size_t bytes_before = bytes_written;
   const auto cpu_before = session.CpuTime();

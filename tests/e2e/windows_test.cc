@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,18 +174,74 @@ TEST(WindowsConsoleTest, LeavesSpacerRowsOutInALowerWindow) {
   EXPECT_EQ(session.Screen().cursor.column, 1);
 }
 
-TEST(WindowsConsoleTest, ShowsTheNoticeInASmallerWindow) {
-  TerminalSession session(StoppedWineClock(60, 20));
-  EXPECT_TRUE(session.WaitFor(
-      [](const ScreenState& screen) {
-        return screen.RowText(1).find("Das Fenster ist zu klein:") != std::string::npos &&
-               screen.RowText(2).find("mindestens 80 x 20 Zeichen.") != std::string::npos;
+// A window too small for the picture, and a large one with --fill: the
+// console shows the same form as the POSIX terminal in a UTF-8 locale,
+// cell for cell, and the cursor ends where it does.
+struct FormWindow {
+  const char* name;
+  int columns;
+  int rows;
+  bool fill;
+};
+
+void PrintTo(const FormWindow& window, std::ostream* out) {
+  *out << window.columns << " x " << window.rows << (window.fill ? " --fill" : "");
+}
+
+class WindowsFormTest : public ::testing::TestWithParam<FormWindow> {};
+
+TEST_P(WindowsFormTest, ShowsTheFormThePosixTerminalShows) {
+  const FormWindow& window = GetParam();
+  const std::vector<std::string> arguments =
+      window.fill ? std::vector<std::string>{"--fill"} : std::vector<std::string>{};
+  const auto whole = [&](const ScreenState& screen) {
+    return Appearance(AsSeen(screen), 0, 0, window.rows, window.columns);
+  };
+
+  SessionOptions posix_options = ClockStoppedAt(kStoppedTime);
+  posix_options.columns = window.columns;
+  posix_options.rows = window.rows;
+  posix_options.arguments = arguments;
+  SetVariable(posix_options, "LC_ALL=C.UTF-8");
+  TerminalSession posix(posix_options);
+  // The date is the form's last line but for the hint of --fill's frame.
+  const std::string last_text = window.fill ? "Beenden mit Esc-Taste" : "07.03.2024";
+  ASSERT_TRUE(posix.WaitFor(
+      [&](const ScreenState& screen) {
+        for (int row = window.rows; row >= 1; --row) {
+          const std::string text = screen.RowText(row);
+          if (text.find_first_not_of(' ') == std::string::npos) continue;
+          return text.find(last_text) != std::string::npos;
+        }
+        return false;
       },
-      kWineDeadline));
+      kDeadline));
+  const std::string wanted = whole(posix.Screen());
+  posix.Send("\x1b");
+  ASSERT_EQ(posix.WaitForExit(kDeadline), Ending::Exited(0));
+  const ScreenState posix_end = posix.Screen();
+
+  SessionOptions options = StoppedWineClock(window.columns, window.rows);
+  options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+  TerminalSession session(options);
+  EXPECT_TRUE(session.WaitFor([&](const ScreenState& screen) { return whole(screen) == wanted; },
+                              kWineDeadline))
+      << whole(session.Screen()) << "want:\n"
+      << wanted;
   ASSERT_TRUE(WaitsUntilReadingKeys(session));
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  const ScreenState screen = session.Screen();
+  EXPECT_EQ(whole(screen), wanted) << "the last form stays";
+  EXPECT_EQ(screen.cursor.row, posix_end.cursor.row);
+  EXPECT_EQ(screen.cursor.column, posix_end.cursor.column);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowsFormTest,
+                         ::testing::Values(FormWindow{"HalfSize", 60, 20, false},
+                                           FormWindow{"Text", 30, 6, false},
+                                           FormWindow{"Fill", 160, 40, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Which of `pictures` the screen shows whole: nothing while a redraw is
 // under way, so that no test reads a picture half drawn.

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <vector>
 
+#include "console/form_cells.h"
 #include "console/window_fit.h"
 
 namespace zendrivo::console {
@@ -65,7 +67,40 @@ TEST(ConsoleCellsTest, WithoutColoursBlocksAreReversedAndAllElsePlain) {
         << int{c.cell.character} << " colours " << c.colours;
   }
   // The console's own plain colours, whatever they are, swapped.
-  EXPECT_EQ(ToConsoleCell({kFullBlock, 0x07}, false, 0x1E), (ConsoleCell{u' ', 0xE1}));
+  EXPECT_EQ(ToConsoleCell(Cell{kFullBlock, 0x07}, false, 0x1E), (ConsoleCell{u' ', 0xE1}));
+}
+
+// The other forms' cells hold Unicode: the block elements of the half-size
+// digits reach the console as they are, in their cell's colours, or in the
+// plain ones; only the full block is reversed without colours.
+TEST(ConsoleCellsTest, FormCellsKeepTheirCharactersAndColours) {
+  const struct {
+    FormCell cell;
+    bool colours;
+    ConsoleCell shown;
+  } cases[] = {
+      {{U'\u2588', AttributeFor(4, 7)}, true, {u'\u2588', 0x74}},
+      {{U'\u2580', AttributeFor(4, 7)}, true, {u'\u2580', 0x74}},  // upper half
+      {{U'\u259F', AttributeFor(4, 7)}, true, {u'\u259F', 0x74}},  // last quadrant
+      {{U'1', AttributeFor(14, 1)}, true, {u'1', 0x1E}},
+      {{U':', AttributeFor(20, 1)}, true, {u':', 0x14}},  // blinking
+      {{U'\u2588', AttributeFor(4, 7)}, false, {u' ', 0x70}},
+      {{U'\u2584', AttributeFor(4, 7)}, false, {u'\u2584', 0x07}},
+      {{U'1', AttributeFor(14, 1)}, false, {u'1', 0x07}},
+      {{U' ', AttributeFor(0, 4)}, false, {u' ', 0x07}},
+      // None the console could not hold in one cell.
+      {{U'\x1b', 0x07}, true, {u'?', 0x07}},
+      {{U'\n', 0x07}, false, {u'?', 0x07}},
+      {{U'\x7f', 0x07}, true, {u'?', 0x07}},
+      {{U'\x9b', 0x07}, true, {u'?', 0x07}},
+      {{U'\U0001FB82', 0x07}, true, {u'?', 0x07}},
+      {{char32_t{0xD800}, 0x07}, true, {u'?', 0x07}},
+      {{U'\u00E4', 0x07}, true, {u'\u00E4', 0x07}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToConsoleCell(c.cell, c.colours, 0x07), c.shown)
+        << std::hex << static_cast<unsigned long>(c.cell.character) << " colours " << c.colours;
+  }
 }
 
 Cells Changed(Cells cells, const std::vector<int>& rows) {
@@ -92,6 +127,43 @@ TEST(ConsoleCellsTest, BandsBreakWhereTheWindowLeavesRowsOut) {
   // 24 rows: one spacer row left out, at the end of the gap above the digits.
   EXPECT_EQ(BandsToWrite(nullptr, Cells{}, FitWindow(24, 80).placement),
             (std::vector<RowBand>{{0, 0, 4}, {5, 4, 20}}));
+}
+
+FormCells Form(int top, int rows, int columns) {
+  return FormCells::Blank(top, 1, rows, columns, AttributeFor(0, 7));
+}
+
+TEST(ConsoleCellsTest, WritesOnlyAFormsChangedRowsJoinedIntoBands) {
+  const FormCells before = Form(2, 11, 40);
+  EXPECT_EQ(FormBandsToWrite(&before, before), std::vector<RowBand>{});
+  EXPECT_EQ(FormBandsToWrite(nullptr, before), (std::vector<RowBand>{{0, 2, 11}}));
+  FormCells next = before;
+  for (const int row : {1, 2, 3, 9}) next.at(row, 39).character = U'\u2580';
+  EXPECT_EQ(FormBandsToWrite(&before, next), (std::vector<RowBand>{{1, 3, 3}, {9, 11, 1}}));
+  // A form at another place or of another size is written whole.
+  for (const FormCells& other : {Form(3, 11, 40), Form(2, 12, 40), Form(2, 11, 41)}) {
+    EXPECT_EQ(FormBandsToWrite(&other, next), (std::vector<RowBand>{{0, 2, 11}}));
+  }
+  EXPECT_EQ(FormBandsToWrite(nullptr, FormCells{}), std::vector<RowBand>{});
+}
+
+// A large window's form goes out in writes of a bounded size, a row at
+// least.
+TEST(ConsoleCellsTest, AFormsBandsCarryAtMostTheCellsOfOneWrite) {
+  const int columns = 1000;
+  const int per_band = kMostCellsPerWrite / columns;
+  const std::vector<RowBand> bands = FormBandsToWrite(nullptr, Form(0, 50, columns));
+  int rows = 0;
+  for (const RowBand& band : bands) {
+    EXPECT_EQ(band.first_row, rows);
+    EXPECT_EQ(band.window_row, rows);
+    EXPECT_LE(band.count * columns, kMostCellsPerWrite);
+    rows += band.count;
+  }
+  EXPECT_EQ(rows, 50);
+  EXPECT_EQ(bands.size(), static_cast<std::size_t>((50 + per_band - 1) / per_band));
+  EXPECT_EQ(FormBandsToWrite(nullptr, Form(0, 3, kMostCellsPerWrite + 1)),
+            (std::vector<RowBand>{{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}));
 }
 
 }  // namespace

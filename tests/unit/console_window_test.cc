@@ -21,16 +21,18 @@ const std::wstring kDate = L"Datum: 07.03.2024";
 // end; and the control handler the display needs.
 class ScreenBuffer {
  public:
-  ScreenBuffer()
+  explicit ScreenBuffer(short columns = kColumns, short rows = kBufferRows)
       : handle_(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          CONSOLE_TEXTMODE_BUFFER, nullptr)) {
+                                          CONSOLE_TEXTMODE_BUFFER, nullptr)),
+        columns_(columns),
+        rows_(rows) {
     // A new buffer has the size of the console's window, which may be
     // wider than the buffer wanted: the window is made smaller first.
     if (valid()) {
       const SMALL_RECT window{0, 0, kColumns - 1, kRows - 1};
       SetConsoleWindowInfo(handle_, TRUE, &window);
-      SetConsoleScreenBufferSize(handle_, COORD{kColumns, kBufferRows});
+      SetConsoleScreenBufferSize(handle_, COORD{columns_, rows_});
     }
     InstallControlHandler();
   }
@@ -44,7 +46,7 @@ class ScreenBuffer {
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
   bool HasTheWantedSize() const {
     const COORD size = Info().dwSize;
-    return size.X == kColumns && size.Y == kBufferRows;
+    return size.X == columns_ && size.Y == rows_;
   }
   HANDLE handle() const { return handle_; }
   CONSOLE_SCREEN_BUFFER_INFO Info() const {
@@ -57,16 +59,19 @@ class ScreenBuffer {
     GetConsoleCursorInfo(handle_, &cursor);
     return cursor;
   }
-  // Moves the window, `rows` high, to start at buffer row `top` (from 0).
-  bool ShowFrom(short top, short rows = kRows) {
-    const SMALL_RECT window{0, top, kColumns - 1, static_cast<SHORT>(top + rows - 1)};
+  // Moves the window, `rows` high and `columns` wide, to start at buffer
+  // row `top` (from 0).
+  bool ShowFrom(short top, short rows = kRows, short columns = kColumns) {
+    const SMALL_RECT window{0, top, static_cast<SHORT>(columns - 1),
+                            static_cast<SHORT>(top + rows - 1)};
     return SetConsoleWindowInfo(handle_, TRUE, &window) != 0;
   }
-  // The characters of buffer row `row` (from 0), kColumns of them.
+  // The characters of buffer row `row` (from 0), all its columns.
   std::wstring Row(short row) const {
-    std::wstring text(kColumns, L'\0');
+    std::wstring text(static_cast<std::size_t>(columns_), L'\0');
     DWORD done = 0;
-    ReadConsoleOutputCharacterW(handle_, text.data(), kColumns, COORD{0, row}, &done);
+    ReadConsoleOutputCharacterW(handle_, text.data(), static_cast<DWORD>(columns_), COORD{0, row},
+                                &done);
     text.resize(done);
     return text;
   }
@@ -79,7 +84,7 @@ class ScreenBuffer {
   // The buffer rows that hold `text`.
   std::vector<short> RowsWith(const std::wstring& text) const {
     std::vector<short> rows;
-    for (short row = 0; row < kBufferRows; ++row) {
+    for (short row = 0; row < rows_; ++row) {
       if (Row(row).find(text) != std::wstring::npos) rows.push_back(row);
     }
     return rows;
@@ -87,6 +92,8 @@ class ScreenBuffer {
 
  private:
   HANDLE handle_;
+  short columns_;
+  short rows_;
 };
 
 Screen Picture(std::string_view title = "Zendrivo") {
@@ -98,6 +105,33 @@ Screen Picture(std::string_view title = "Zendrivo") {
   screen.MoveCursor(10, 40);
   screen.SetColour(4, 7);
   screen.WriteText("\xdb");
+  screen.MoveCursor(22, 32);
+  screen.WriteText("Datum: 07.03.2024");
+  return screen;
+}
+
+// A picture with all the parts the other forms take from it: the frame of
+// blocks with the banner and the hint over it, one block of the digits at
+// row 10, column 40, and the date line.
+Screen Framed() {
+  Screen screen;
+  screen.SetColour(4, 7);
+  screen.ClearScreen();
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (row != 1 && row != kRows && column != 1 && column != kColumns) continue;
+      screen.MoveCursor(row, column);
+      screen.WriteText("\xdb");
+    }
+  }
+  screen.MoveCursor(10, 40);
+  screen.WriteText("\xdb");
+  screen.SetColour(15, 4);
+  screen.MoveCursor(1, 35);
+  screen.WriteText(" Zendrivo ");
+  screen.MoveCursor(kRows, 58);
+  screen.WriteText("Beenden mit Esc-Taste ");
+  screen.SetColour(1, 7);
   screen.MoveCursor(22, 32);
   screen.WriteText("Datum: 07.03.2024");
   return screen;
@@ -198,11 +232,132 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   const WORD reversed = static_cast<WORD>((plain & 0xff00) | (plain & 0x0f) << 4 |
                                           (plain & 0xf0) >> 4);
   ConsoleWindow window(nullptr, buffer.handle(), nullptr, false);
-  window.Present(Picture());
+  // Two by two blocks below and right of the one at row 10, column 40:
+  // one whole cell at half size.
+  Screen screen = Picture();
+  screen.SetColour(4, 7);
+  for (const int row : {12, 13}) {
+    screen.MoveCursor(row, 50);
+    screen.WriteText("\xdb\xdb");
+  }
+  window.Present(screen);
   EXPECT_EQ(buffer.Row(9)[39], L' ');
   EXPECT_EQ(buffer.Attribute(9, 39), reversed);
   EXPECT_EQ(buffer.Attribute(0, 0), plain);
   EXPECT_EQ(buffer.Attribute(21, 31), plain);
+
+  // At half size a block element is in the plain colours, a whole block
+  // a space in them reversed.
+  ASSERT_TRUE(buffer.ShowFrom(0, 12));
+  window.Wait(kNoWait);
+  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  ASSERT_EQ(quarter.size(), 1U);
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  EXPECT_EQ(buffer.Attribute(quarter[0], column), plain);
+  const auto whole_row = static_cast<short>(quarter[0] + 1);
+  const auto whole_column = static_cast<short>(column + 5);
+  EXPECT_EQ(buffer.Row(whole_row)[static_cast<std::size_t>(whole_column)], L' ');
+  EXPECT_EQ(buffer.Attribute(whole_row, whole_column), reversed);
+  EXPECT_EQ(buffer.Attribute(whole_row, static_cast<short>(whole_column + 1)), plain);
+  window.Finish();
+}
+
+// A window too small for the picture shows the digits at half size, and a
+// smaller one the time as text; each form, when the window changes, is
+// drawn on rows where nothing of the one before is left.
+TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
+  ScreenBuffer buffer;
+  if (!buffer.valid()) GTEST_SKIP() << "no console";
+  ASSERT_TRUE(buffer.HasTheWantedSize());
+  ASSERT_TRUE(buffer.ShowFrom(10, 31));
+  ConsoleWindow window(nullptr, buffer.handle(), nullptr);
+  window.SetTimeText("12:34:56");
+  window.Present(Picture());
+  ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
+  const std::wstring blank(kColumns, L' ');
+
+  // 12 rows: the picture's block at row 10, column 40 is the upper left
+  // quarter of a half-size cell, in the block's colours.
+  ASSERT_TRUE(buffer.ShowFrom(10, 12));
+  window.Wait(kNoWait);
+  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  ASSERT_EQ(quarter.size(), 1U);
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  EXPECT_EQ(buffer.Attribute(quarter[0], column), 0x74);
+  const std::vector<short> date = buffer.RowsWith(kDate);
+  ASSERT_EQ(date.size(), 1U);
+  EXPECT_GT(date[0], quarter[0]);
+  EXPECT_LT(date[0], 10 + 12);
+  // Under the form's left edge, as under the picture's: the form, 40
+  // columns with a blank one at either side, stands centred.
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, date[0] + 1);
+  EXPECT_EQ(buffer.Info().dwCursorPosition.X, (kColumns - 40) / 2);
+  EXPECT_TRUE(buffer.RowsWith(L"Zendrivo").empty());
+  for (short row = 10 + 12; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
+
+  // 6 rows: the time as text and the date.
+  ASSERT_TRUE(buffer.ShowFrom(10, 6));
+  window.Wait(kNoWait);
+  const std::vector<short> time = buffer.RowsWith(L"12:34:56");
+  ASSERT_EQ(time.size(), 1U);
+  EXPECT_GE(time[0], 10);
+  EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{static_cast<short>(time[0] + 1)});
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 2);
+  EXPECT_TRUE(buffer.RowsWith(L"\u2598").empty());
+  for (short row = 10 + 6; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
+
+  // The next second changes the text in place.
+  window.SetTimeText("12:34:57");
+  window.Present(Picture());
+  EXPECT_EQ(buffer.RowsWith(L"12:34:57"), time);
+  EXPECT_TRUE(buffer.RowsWith(L"12:34:56").empty());
+  window.Finish();
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 2);
+}
+
+// With --fill a window of 160 x 40 shows the digits at twice their size:
+// each cell of the digit area two by two cells, the frame along the
+// window's edge, the banner and the hint on it, the cursor under the date.
+TEST(ConsoleWindowTest, FillShowsTheDigitsScaledToALargeWindow) {
+  constexpr short kWide = 160;
+  constexpr short kHigh = 40;
+  ScreenBuffer buffer(kWide, 3 * kHigh);
+  if (!buffer.valid()) GTEST_SKIP() << "no console";
+  ASSERT_TRUE(buffer.HasTheWantedSize());
+  ASSERT_TRUE(buffer.ShowFrom(kHigh, kHigh, kWide));
+  ConsoleWindow window(nullptr, buffer.handle(), nullptr);
+  window.FillWindow();
+  window.Present(Framed());
+
+  const std::wstring edge(kWide, L'\u2588');
+  const std::wstring top = buffer.Row(kHigh);
+  EXPECT_EQ(top.substr(0, 75), edge.substr(0, 75));
+  EXPECT_EQ(top.substr(75, 10), L" Zendrivo ");
+  EXPECT_EQ(buffer.Attribute(kHigh, 0), 0x74);
+  EXPECT_EQ(buffer.Attribute(kHigh, 75), 0x4F);
+  EXPECT_NE(buffer.Row(2 * kHigh - 1).find(L"Beenden mit Esc-Taste"), std::wstring::npos);
+  std::vector<COORD> blocks;
+  for (short row = kHigh + 1; row < 2 * kHigh - 1; ++row) {
+    const std::wstring text = buffer.Row(row);
+    EXPECT_EQ(text.front(), L'\u2588') << row;
+    EXPECT_EQ(text.back(), L'\u2588') << row;
+    for (short column = 1; column < kWide - 1; ++column) {
+      if (text[static_cast<std::size_t>(column)] == L'\u2588') blocks.push_back({column, row});
+    }
+  }
+  ASSERT_EQ(blocks.size(), 4U);
+  EXPECT_EQ(blocks[1].X, blocks[0].X + 1);
+  EXPECT_EQ(blocks[2].Y, blocks[0].Y + 1);
+  EXPECT_EQ(blocks[3].X, blocks[2].X + 1);
+  EXPECT_EQ(blocks[2].X, blocks[0].X);
+  const std::vector<short> date = buffer.RowsWith(kDate);
+  ASSERT_EQ(date.size(), 1U);
+  EXPECT_GT(date[0], blocks[3].Y);
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, date[0] + 1);
+  EXPECT_EQ(buffer.Info().dwCursorPosition.X, 0);
+  for (const short row : {short{0}, short{kHigh - 1}, short{2 * kHigh}}) {
+    EXPECT_EQ(buffer.Row(row), std::wstring(kWide, L' ')) << row;
+  }
   window.Finish();
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "clock/command_line.h"
@@ -28,6 +29,7 @@ constexpr int kRequestedStatus = 143;
 
 // Where a scripted outcome happens; each may throw.
 struct Script {
+  std::function<void()> hooks = {};
   std::function<void()> open = {};
   std::function<void()> present = {};
   std::function<void()> poll = {};
@@ -89,7 +91,10 @@ class FakePlatform final : public console::Platform {
     output += text;
     return 0;
   }
-  void InstallProcessHooks() override { log.push_back("hooks"); }
+  void InstallProcessHooks() override {
+    log.push_back("hooks");
+    if (script_.hooks) script_.hooks();
+  }
   void RemoveProcessHooks() override { log.push_back("unhooks"); }
   console::Run& OpenRun() override {
     log.push_back("open");
@@ -120,6 +125,11 @@ std::function<void()> Throws(Arguments... arguments) {
   return [=] { throw Error(arguments...); };
 }
 
+// A failed system call, as the platform reports it.
+std::system_error SystemError(std::errc error, const char* what) {
+  return std::system_error(std::make_error_code(error), what);
+}
+
 struct RunCase {
   const char* name;
   Script script;
@@ -132,6 +142,9 @@ struct RunCase {
 // before anything is told or the process is ended another way.
 TEST(ProgramTest, EachOutcomeOfARunBecomesItsStatus) {
   const std::string no_space = OutputFailed(ENOSPC).what();
+  const auto unreadable = SystemError(std::errc::value_too_large, "cannot read the system clock");
+  const auto no_pipe =
+      SystemError(std::errc::too_many_files_open, "cannot make a pipe for signals");
   const std::vector<RunCase> cases = {
       {"esc", {}, 0, "", {"hooks", "open", "finish", "closed", "unhooks"}},
       {"keyboard gone",
@@ -187,8 +200,23 @@ TEST(ProgramTest, EachOutcomeOfARunBecomesItsStatus) {
       {"out of memory",
        {.present = Throws<std::bad_alloc>()},
        1,
-       std::string(std::bad_alloc().what()) + "\n",
+       "zendrivo: " + std::string(std::bad_alloc().what()) + "\n",
        {"hooks", "open", "closed", "told", "unhooks"}},
+      {"clock unreadable",
+       {.present = [=] { throw unreadable; }},
+       1,
+       "zendrivo: " + std::string(unreadable.what()) + "\n",
+       {"hooks", "open", "closed", "told", "unhooks"}},
+      {"too few descriptors for the hooks",
+       {.hooks = [=] { throw no_pipe; }},
+       1,
+       "zendrivo: " + std::string(no_pipe.what()) + "\n",
+       {"hooks", "unhooks", "told"}},
+      {"refused call at the hooks",
+       {.hooks = Throws<RefusedCall>()},
+       1,
+       "Unzulässiger Funktionsaufruf\n",
+       {"hooks", "unhooks", "told"}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -119,8 +120,13 @@ TEST(TerminalTest, ARestoreTheOutputDoesNotTakeGoesOutInPlaceOfWhatWasNotRead) {
     const int filler = open(ttyname(pty.slave()), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     const std::string text(4096, 'x');
-    for (ssize_t wrote; (wrote = write(filler, text.data(), text.size())) > 0;) {
-      filled += static_cast<std::size_t>(wrote);
+    // The kernel passes what the terminal holds on to its other side after
+    // a write found it full, making room again: filled until it stays full.
+    for (pollfd entry{filler, POLLOUT, 0};; entry.revents = 0) {
+      for (ssize_t wrote; (wrote = write(filler, text.data(), text.size())) > 0;) {
+        filled += static_cast<std::size_t>(wrote);
+      }
+      if (poll(&entry, 1, 500) == 0) break;
     }
     close(filler);
     terminal.Restore();

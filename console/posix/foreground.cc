@@ -1,0 +1,38 @@
+#include "console/posix/foreground.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "console/posix/descriptor_wait.h"
+#include "console/posix/signals.h"
+
+namespace zendrivo::console {
+
+namespace {
+
+// A terminal handed over without a continue is noticed this soon.
+constexpr int kLookEveryMs = 1000;
+
+bool IsForeground(int in_fd, int out_fd) { return IsForegroundOn(in_fd) && IsForegroundOn(out_fd); }
+
+}  // namespace
+
+bool IsForegroundOn(int fd) {
+  if (fd < 0) return true;
+  // Fails (ENOTTY) for anything but the controlling terminal.
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+int AwaitForeground(int in_fd, int out_fd) {
+  while (!IsForeground(in_fd, out_fd)) {
+    pollfd wake{WakeFd(), POLLIN, 0};
+    if (WaitOnDescriptors(&wake, 1, kLookEveryMs) != 0) DrainWakeFd();
+    const PendingSignals pending = TakePendingSignals();
+    if (pending.terminate != 0) return pending.terminate;
+    if (pending.stop != 0) StopBySignal(pending.stop);
+  }
+  return 0;
+}
+
+}  // namespace zendrivo::console
