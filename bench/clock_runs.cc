@@ -27,12 +27,17 @@ constexpr double kRedrawGap = 0.1;
 // that the Esc timeout does not meet one.
 constexpr double kEscClearance = 0.08;
 
-// What the program wrote on each redraw: all fourteen digit rows and the
-// date line.
+// What the program writes on each redraw: all fourteen digit rows and the
+// date line; at a new minute the whole picture.
 const std::vector<RowSpan> kRedrawSpans = [] {
   std::vector<RowSpan> spans;
   for (int row = 6; row <= 19; ++row) spans.push_back(RowSpan{row, 4, 78});
   spans.push_back(RowSpan{22, 32, 48});
+  return spans;
+}();
+const std::vector<RowSpan> kPictureSpans = [] {
+  std::vector<RowSpan> spans;
+  for (int row = 1; row <= kWindowRows; ++row) spans.push_back(RowSpan{row, 1, kWindowColumns});
   return spans;
 }();
 
@@ -86,10 +91,14 @@ class Recording {
 // compared with each other, not named, as they depend on the colour depth.
 bool IsCompletePicture(const e2e::ScreenState& screen) {
   if (screen.rows != kWindowRows || screen.columns != kWindowColumns) return false;
-  const int frame = screen.at(1, 1).style.background;
-  const int ground = screen.at(2, 2).style.background;
-  if (frame == ground || screen.at(2, 80).style.background != frame ||
-      screen.at(25, 80).style.background != frame) {
+  // The colour a cell shows as its ground, in or out of reverse video.
+  const auto paint = [&](int row, int column) {
+    const e2e::Style& style = screen.at(row, column).style;
+    return style.reverse ? style.foreground : style.background;
+  };
+  const int frame = paint(1, 1);
+  const int ground = paint(2, 2);
+  if (frame == ground || paint(2, 80) != frame || paint(25, 80) != frame) {
     return false;
   }
   if (screen.RowText(1).find("Zendrivo") == std::string::npos) return false;
@@ -98,7 +107,7 @@ bool IsCompletePicture(const e2e::ScreenState& screen) {
   if (date.rfind("Datum: ", 0) != 0 || date[9] != '.' || date[12] != '.') return false;
   for (int row = 6; row <= 19; ++row) {
     for (int column = 4; column <= 78; ++column) {
-      if (screen.at(row, column).style.background != ground) return true;  // a digit's block
+      if (paint(row, column) != ground) return true;  // a digit's block
     }
   }
   return false;
@@ -222,8 +231,12 @@ IdleRun MeasureIdle(const std::string& program, int idle_seconds) {
       const e2e::ScreenState& before = replayed.screens[k - 1];
       const e2e::ScreenState& after = replayed.screens[end - 1];
       redraw.least_bytes = LeastRedrawBytes(before, after);
-      redraw.full_bytes = FullRedrawBytes(before, after, kRedrawSpans);
-      redraw.lateness_ms = (chunks[k].realtime - HalfSecondMarkBefore(chunks[k].realtime)) * 1e3;
+      const double mark = HalfSecondMarkBefore(chunks[k].realtime);
+      // The time shown, rounded from the mark: a new minute at hh:mm:00.
+      redraw.new_minute = static_cast<long long>(std::llround(mark + 0.5)) % 60 == 0;
+      redraw.rewrite_bytes =
+          RewriteBytes(before, after, redraw.new_minute ? kPictureSpans : kRedrawSpans);
+      redraw.lateness_ms = (chunks[k].realtime - mark) * 1e3;
       run.redraws.push_back(redraw);
       bytes_in_stretch += redraw.bytes;
     }

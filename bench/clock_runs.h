@@ -23,9 +23,10 @@ inline constexpr const char* kTerminalEnvironment[] = {"TERM=xterm-256color",
 // One redraw after the first picture, as the terminal received it.
 struct Redraw {
   std::size_t bytes = 0;
-  std::size_t least_bytes = 0;  // a careful writer's for the same change
-  std::size_t full_bytes = 0;   // with all digit rows and the date line written
-  double lateness_ms = 0;       // arrival after the half-second mark before it
+  std::size_t least_bytes = 0;    // a careful writer's of the changed cells alone
+  std::size_t rewrite_bytes = 0;  // a careful writer's of what the clock rewrites
+  bool new_minute = false;        // the whole picture rewritten, not only the time
+  double lateness_ms = 0;         // arrival after the half-second mark before it
 };
 
 // An idle stretch of a clock left running with no key pressed.

@@ -71,7 +71,7 @@ constexpr char kStart[] = "exec to first picture";
 
 constexpr char kCpuTarget[] = "<= 0.02 % of one core, <= 1.5 x the floor";
 constexpr char kWakeUpsTarget[] = "<= 2 per second";
-constexpr char kRedrawBytesTarget[] = "<= 1.25 x a careful writer";
+constexpr char kRedrawBytesTarget[] = "<= 1.1 x a careful writer of the same rows";
 constexpr char kLatenessTarget[] = "median <= 1 ms, p99 <= 5 ms";
 constexpr char kMemoryTarget[] = "<= 2 MiB";
 constexpr char kEscTarget[] = "<= 60 ms";
@@ -140,22 +140,24 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs, const Floor& floor) {
   const double wake_ups = Median(Each(runs.done, &IdleRun::wake_ups_per_second));
   const double peak_mib = Median(Each(runs.done, &IdleRun::peak_resident_kib)) / 1024;
 
-  std::vector<double> bytes, least, full, ratio, lateness;
-  std::vector<double> least_per_minute, full_per_minute;
+  std::vector<double> bytes, least, rewrite, ratio, lateness;
+  std::vector<double> least_per_minute, rewrite_per_minute;
+  int new_minutes = 0;
   for (const IdleRun& run : runs.done) {
-    double least_total = 0, full_total = 0;
+    double least_total = 0, rewrite_total = 0;
     for (const Redraw& redraw : run.redraws) {
       bytes.push_back(static_cast<double>(redraw.bytes));
       least.push_back(static_cast<double>(redraw.least_bytes));
-      full.push_back(static_cast<double>(redraw.full_bytes));
+      rewrite.push_back(static_cast<double>(redraw.rewrite_bytes));
       ratio.push_back(static_cast<double>(redraw.bytes) /
-                      static_cast<double>(redraw.least_bytes == 0 ? 1 : redraw.least_bytes));
+                      static_cast<double>(redraw.rewrite_bytes == 0 ? 1 : redraw.rewrite_bytes));
       lateness.push_back(redraw.lateness_ms);
       least_total += static_cast<double>(redraw.least_bytes);
-      full_total += static_cast<double>(redraw.full_bytes);
+      rewrite_total += static_cast<double>(redraw.rewrite_bytes);
+      new_minutes += redraw.new_minute ? 1 : 0;
     }
     least_per_minute.push_back(least_total * 60 / run.seconds);
-    full_per_minute.push_back(full_total * 60 / run.seconds);
+    rewrite_per_minute.push_back(rewrite_total * 60 / run.seconds);
   }
   const std::string of_redraws = std::to_string(bytes.size()) + " redraws";
 
@@ -183,17 +185,20 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs, const Floor& floor) {
   } else {
     const double worst_ratio = Maximum(ratio);
     rows.push_back(Row{kRedrawBytes,
-                       Format("%.0f", Median(bytes)) + "; careful writer " +
-                           Format("%.0f", Median(least)) + ", " + Format("%.2f x", Median(ratio)) +
-                           " (at most " + Format("%.2f x", worst_ratio) + "); written in full " +
-                           Format("%.0f", Median(full)) + " (medians of " + of_redraws + ")",
-                       kRedrawBytesTarget, worst_ratio <= 1.25});
-    rows.push_back(Row{kMinuteBytes,
-                       Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
-                           "; careful writer " + Format("%.0f", Median(least_per_minute)) +
-                           "; written in full " + Format("%.0f", Median(full_per_minute)) +
-                           " (median of " + of_runs + ")",
-                       "", std::nullopt});
+                       Format("%.0f", Median(bytes)) + "; careful writer of the same rows " +
+                           Format("%.0f", Median(rewrite)) + ", " +
+                           Format("%.2f x", Median(ratio)) + " (at most " +
+                           Format("%.2f x", worst_ratio) + "); of the changed cells alone " +
+                           Format("%.0f", Median(least)) + " (medians of " + of_redraws + ", " +
+                           std::to_string(new_minutes) + " of them at a new minute)",
+                       kRedrawBytesTarget, worst_ratio <= 1.1});
+    rows.push_back(
+        Row{kMinuteBytes,
+            Format("%.0f", Median(Each(runs.done, &IdleRun::bytes_per_minute))) +
+                "; careful writer of the same rows " + Format("%.0f", Median(rewrite_per_minute)) +
+                "; of the changed cells alone " + Format("%.0f", Median(least_per_minute)) +
+                " (median of " + of_runs + ")",
+            "", std::nullopt});
     const double late_median = Median(lateness);
     const double late_p99 = Percentile(lateness, 0.99);
     rows.push_back(Row{kLateness,

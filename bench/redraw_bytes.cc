@@ -1,10 +1,13 @@
 #include "redraw_bytes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zendrivo::bench {
 
 namespace {
+
+constexpr int kNoGround = -2;  // unlike any colour, e2e::kDefaultColour included
 
 std::size_t DigitCount(int value) {
   std::size_t digits = 1;
@@ -73,17 +76,72 @@ class Writer {
     column_ = column;
   }
 
-  void Write(const e2e::Cell& cell) {
-    bytes_ += StyleChangeBytes(pen_, cell.style);
-    pen_ = cell.style;
+  // `next_ground`: the colour of the next space of another colour on the
+  // row, or kNoGround.
+  void Write(const e2e::Cell& cell, int next_ground = kNoGround) {
+    SetStyle(cell, next_ground);
     bytes_ += cell.text.size();
     // With autowrap off the cursor stays in the last column.
     column_ = std::min(column_ + 1, columns_);
   }
 
+  // Erases `count` cells like `blank` from the cursor on, out of reverse
+  // video; moves past them when more follows on the row.
+  void Erase(const e2e::Cell& blank, int count, bool more) {
+    e2e::Style plain = Normalized(blank.style);
+    plain.foreground = Normalized(pen_).foreground;
+    bytes_ += StyleChangeBytes(pen_, plain);
+    pen_ = plain;
+    bytes_ += EraseBytes(count, more);
+    if (more) column_ = std::min(column_ + count, columns_);
+  }
+
+  static std::size_t EraseBytes(int count, bool more) {
+    return 3 + DigitCount(count) + (more ? ForwardMoveBytes(count) : 0);
+  }
+
   std::size_t bytes() const { return bytes_; }
 
  private:
+  void SetStyle(const e2e::Cell& cell, int next_ground) {
+    const e2e::Style wanted = Normalized(cell.style);
+    if (cell.text != " ") {
+      bytes_ += StyleChangeBytes(pen_, wanted);
+      pen_ = wanted;
+      return;
+    }
+    // A space shows only its ground: the pen's background, or its
+    // foreground in reverse video. Either that pen turned, or the colour
+    // set, its ink the ground shown before where the next space is of
+    // that colour again (to turn back to it), else the ink left as it is.
+    const auto shows = [&](const e2e::Style& pen) {
+      e2e::Style seen = Normalized(pen);
+      seen.foreground = wanted.foreground;
+      return seen == wanted;
+    };
+    if (shows(pen_)) return;
+    e2e::Style turned = pen_;
+    turned.reverse = !turned.reverse;
+    e2e::Style set = wanted;
+    const e2e::Style before = Normalized(pen_);
+    set.foreground = next_ground == before.background ? before.background : before.foreground;
+    const std::size_t set_bytes = StyleChangeBytes(pen_, set);
+    if (shows(turned) && StyleChangeBytes(pen_, turned) <= set_bytes) {
+      bytes_ += StyleChangeBytes(pen_, turned);
+      pen_ = turned;
+    } else {
+      bytes_ += set_bytes;
+      pen_ = set;
+    }
+  }
+
+  // A style in reverse video as the colours it shows.
+  static e2e::Style Normalized(e2e::Style style) {
+    if (style.reverse) std::swap(style.foreground, style.background);
+    style.reverse = false;
+    return style;
+  }
+
   int columns_;
   int row_;
   int column_;
@@ -93,6 +151,20 @@ class Writer {
 
 bool SameCell(const e2e::Cell& a, const e2e::Cell& b) {
   return a.text == b.text && a.style == b.style;
+}
+
+// The colour a space shows.
+int Ground(const e2e::Cell& cell) {
+  return cell.style.reverse ? cell.style.foreground : cell.style.background;
+}
+
+// A space an erase can make: no attribute but its colours.
+bool Erasable(const e2e::Cell& cell) {
+  e2e::Style plain;
+  plain.foreground = cell.style.foreground;
+  plain.background = cell.style.background;
+  plain.reverse = cell.style.reverse;
+  return cell.text == " " && cell.style == plain;
 }
 
 }  // namespace
@@ -130,13 +202,29 @@ std::size_t LeastRedrawBytes(const e2e::ScreenState& before, const e2e::ScreenSt
   return writer.bytes();
 }
 
-std::size_t FullRedrawBytes(const e2e::ScreenState& before, const e2e::ScreenState& after,
-                            const std::vector<RowSpan>& spans) {
+std::size_t RewriteBytes(const e2e::ScreenState& before, const e2e::ScreenState& after,
+                         const std::vector<RowSpan>& spans) {
   Writer writer(before);
   for (const RowSpan& span : spans) {
     writer.MoveTo(span.row, span.first);
-    for (int column = span.first; column <= span.last; ++column) {
-      writer.Write(after.at(span.row, column));
+    for (int column = span.first; column <= span.last;) {
+      const e2e::Cell& cell = after.at(span.row, column);
+      int run = 1;
+      if (Erasable(cell)) {
+        while (column + run <= span.last && Erasable(after.at(span.row, column + run)) &&
+               Ground(after.at(span.row, column + run)) == Ground(cell)) {
+          ++run;
+        }
+      }
+      const bool more = column + run <= span.last;
+      if (Writer::EraseBytes(run, more) < static_cast<std::size_t>(run)) {
+        writer.Erase(cell, run, more);
+      } else {
+        const e2e::Cell* next = more ? &after.at(span.row, column + run) : nullptr;
+        const int next_ground = next != nullptr && next->text == " " ? Ground(*next) : kNoGround;
+        for (int k = 0; k < run; ++k) writer.Write(after.at(span.row, column + k), next_ground);
+      }
+      column += run;
     }
   }
   return writer.bytes();

@@ -21,6 +21,9 @@ void RunClock(console::Screen& screen, console::ClockServices& clock, console::K
   for (;;) {
     const std::string current = clock.ReadTimeString();
     if (current != shown) {
+      // A new minute writes the whole picture again, to mend what others
+      // wrote over the frame; each second mends the time.
+      if (!shown.empty() && current.compare(0, 5, shown, 0, 5) != 0) display.Refresh();
       shown = current;
       DrawTime(screen, glyphs, shown, clock);
       display.SetTimeText(shown);

@@ -50,6 +50,7 @@ int Square(int value) { return value * value; }
 
 Capabilities DetectCapabilities(const TerminalEnvironment& environment) {
   Capabilities capabilities;
+  capabilities.erases_in_colour = !InsideGnuScreen(environment);
   if (!environment.no_color.empty() || HasNoColours(environment.term)) {
     capabilities.colours = ColourDepth::kNone;
   } else if ((environment.colorterm == "truecolor" || environment.colorterm == "24bit") &&

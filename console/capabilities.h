@@ -18,6 +18,11 @@
 //
 // Cursor addressing: every terminal but "dumb", which can only write on.
 //
+// Erasing in colour: an erase of characters (ECH) fills them with the
+// background set, as in xterm, VTE, konsole, tmux and the Linux console;
+// not inside GNU screen, which does so only with `defbce on`, off by
+// default, and erases in the default colours.
+//
 // UTF-8: the locale's character set, from the first of LC_ALL, LC_CTYPE and
 // LANG that is set and not empty, as the C library chooses it.
 #pragma once
@@ -34,6 +39,7 @@ struct Capabilities {
   ColourDepth colours = ColourDepth::kAnsi16;
   bool utf8 = false;
   bool cursor_addressing = true;
+  bool erases_in_colour = true;
   friend bool operator==(const Capabilities&, const Capabilities&) = default;
 };
 

@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstring>
-#include <initializer_list>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace zendrivo::console {
 
@@ -16,6 +16,10 @@ constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";  // U+2588 in UTF-8
 struct Look {
   char character;  // printable ASCII, or 0 for kBlockGlyph
   Pen pen;
+  // A space in colour: its ink (the pen's foreground) is never seen, but
+  // for the cursor, which some terminals paint in the cell's own colours.
+  // Any ink that contrasts with the background will do.
+  bool blank = false;
 
   std::size_t size() const { return character == 0 ? kBlockGlyph.size() : 1; }
   void AppendTo(std::string& out) const {
@@ -35,11 +39,45 @@ Look LookOf(const Cell& cell, const Capabilities& capabilities) {
   if (cell.character == kFullBlock) {
     if (blink && capabilities.utf8) return Look{0, Pen{foreground, background, true, false}};
     if (!colours) return Look{' ', Pen{0, 0, blink, true}};
-    return Look{' ', Pen{foreground, foreground, blink, false}};
+    return Look{' ', Pen{foreground, foreground, blink, false}, true};
   }
   const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
   return Look{printable ? static_cast<char>(cell.character) : '?',
-              Pen{foreground, background, blink, false}};
+              Pen{foreground, background, blink, false}, colours && cell.character == ' '};
+}
+
+// Luma of a PC colour, 0-255 (ITU-R BT.601 weights).
+constexpr int Luma(std::uint8_t pc) {
+  const Rgb rgb = kPcColours[pc & 15];
+  return (299 * rgb.red + 587 * rgb.green + 114 * rgb.blue) / 1000;
+}
+
+// Whether a cursor painted in ink `i` shows on background `b`, at bit
+// i * 16 + b: a quarter of the luma range apart. White stands out on every
+// background darker than light grey's 170, black on the rest.
+constexpr std::array<std::uint16_t, 16> kContrasting = [] {
+  std::array<std::uint16_t, 16> table{};
+  for (std::uint8_t ink = 0; ink < 16; ++ink) {
+    for (std::uint8_t background = 0; background < 16; ++background) {
+      const int difference = Luma(ink) - Luma(background);
+      if (difference >= 64 || difference <= -64) table[ink] |= std::uint16_t(1u << background);
+    }
+  }
+  return table;
+}();
+
+bool Contrasts(std::uint8_t ink, std::uint8_t background) {
+  return (kContrasting[ink & 15] >> (background & 15) & 1) != 0;
+}
+
+// Whether `pen` shows `look` as it must look.
+// A blank may be shown in reverse video too: its colour the pen's
+// foreground, its ink the pen's background.
+bool Shows(const Pen& pen, const Look& look) {
+  if (!look.blank) return pen == look.pen;
+  const std::uint8_t colour = pen.reverse ? pen.foreground : pen.background;
+  const std::uint8_t ink = pen.reverse ? pen.background : pen.foreground;
+  return colour == look.pen.background && pen.blink == look.pen.blink && Contrasts(ink, colour);
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
@@ -62,13 +100,13 @@ class SgrWriter {
  public:
   explicit SgrWriter(std::string& out) : out_(out) {}
 
-  void Add(std::initializer_list<int> attribute) {
-    if (count_ > 0 && count_ + attribute.size() > kMaxParameters) Finish();
-    for (const int value : attribute) {
-      out_ += count_ == 0 ? "\x1b[" : ";";
-      AppendNumber(value, out_);
-      ++count_;
-    }
+  // Parameters made once, `count` of them in `text`.
+  void Add(std::string_view text, std::size_t count) {
+    if (count == 0) return;
+    if (count_ > 0 && count_ + count > kMaxParameters) Finish();
+    out_ += count_ == 0 ? "\x1b[" : ";";
+    out_ += text;
+    count_ += count;
   }
   void Finish() {
     if (count_ > 0) out_.push_back('m');
@@ -81,32 +119,63 @@ class SgrWriter {
 };
 
 // The parameters that set one colour at the terminal's depth.
-void AppendColour(ColourDepth depth, const std::array<int, 16>& palette_entries, bool foreground,
-                  std::uint8_t pc, SgrWriter& sgr) {
+std::vector<int> ColourParameters(ColourDepth depth, bool foreground, std::uint8_t pc) {
   switch (depth) {
-    case ColourDepth::kNone: return;
-    case ColourDepth::kAnsi16:
-      sgr.Add({(foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc)});
-      return;
+    case ColourDepth::kNone: return {};
+    case ColourDepth::kAnsi16: return {(foreground ? 30 : 40) + (pc & 8 ? 60 : 0) + AnsiColour(pc)};
     case ColourDepth::kPalette256:
-      sgr.Add({foreground ? 38 : 48, 5, palette_entries[pc & 15]});
-      return;
+      return {foreground ? 38 : 48, 5, NearestPaletteEntry(kPcColours[pc & 15])};
     case ColourDepth::kTrueColour: {
       const Rgb rgb = kPcColours[pc & 15];
-      sgr.Add({foreground ? 38 : 48, 2, rgb.red, rgb.green, rgb.blue});
-      return;
+      return {foreground ? 38 : 48, 2, rgb.red, rgb.green, rgb.blue};
     }
   }
+  return {};
 }
 
 // Length of the decimal form of a small positive number.
 std::size_t DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
 
+// The pen that shows `look`: its own; for a blank the pen set now
+// (`current`, null when unknown) where it shows it, or the same in or out
+// of reverse video. Else an ink that contrasts with the background: the
+// colour shown before where the next blank (`next_colour`, -1 for none)
+// is of that colour again, so that the two then take turns by SGR 7 and
+// 27 alone (the ground between glyphs and their blocks); else the ink set
+// now, the colour before, white or black, the first that contrasts.
+Pen PenFor(const Look& look, const Pen* current, int next_colour) {
+  if (!look.blank) return look.pen;
+  Pen pen = look.pen;
+  pen.foreground = Contrasts(15, pen.background) ? 15 : 0;
+  if (current == nullptr) return pen;
+  if (Shows(*current, look)) return *current;
+  Pen turned = *current;
+  turned.reverse = !turned.reverse;
+  if (Shows(turned, look)) return turned;
+  const std::uint8_t colour = current->reverse ? current->foreground : current->background;
+  const std::uint8_t ink = current->reverse ? current->background : current->foreground;
+  const bool colour_fits = Contrasts(colour, pen.background);
+  if (colour_fits && colour == next_colour) {
+    pen.foreground = colour;
+  } else if (Contrasts(ink, pen.background)) {
+    pen.foreground = ink;
+  } else if (colour_fits) {
+    pen.foreground = colour;
+  }
+  return pen;
+}
+
 }  // namespace
 
 FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {
-  for (std::size_t pc = 0; pc < kPcColours.size(); ++pc) {
-    palette_entries_[pc] = NearestPaletteEntry(kPcColours[pc]);
+  for (std::uint8_t pc = 0; pc < 16; ++pc) {
+    for (const bool foreground : {true, false}) {
+      SgrParameters& parameters = (foreground ? foreground_ : background_)[pc];
+      for (const int value : ColourParameters(capabilities.colours, foreground, pc)) {
+        if (parameters.count++ > 0) parameters.text.push_back(';');
+        AppendNumber(value, parameters.text);
+      }
+    }
   }
 }
 
@@ -147,15 +216,16 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   const bool reset =
       !pen_reset_ && (!pen_known_ || (capabilities_.colours == ColourDepth::kNone && turns_off));
   const bool from_scratch = reset || pen_reset_;
-  if (reset) sgr.Add({0});
+  if (reset) sgr.Add("0", 1);
   if (from_scratch || pen.foreground != pen_.foreground) {
-    AppendColour(capabilities_.colours, palette_entries_, true, pen.foreground, sgr);
+    sgr.Add(foreground_[pen.foreground & 15].text, foreground_[pen.foreground & 15].count);
   }
   if (from_scratch || pen.background != pen_.background) {
-    AppendColour(capabilities_.colours, palette_entries_, false, pen.background, sgr);
+    sgr.Add(background_[pen.background & 15].text, background_[pen.background & 15].count);
   }
-  if (from_scratch ? pen.blink : pen.blink != pen_.blink) sgr.Add({pen.blink ? 5 : 25});
-  if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse) sgr.Add({pen.reverse ? 7 : 27});
+  if (from_scratch ? pen.blink : pen.blink != pen_.blink) sgr.Add(pen.blink ? "5" : "25", 1);
+  if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse)
+    sgr.Add(pen.reverse ? "7" : "27", 1);
   sgr.Finish();
   pen_ = pen;
   pen_known_ = true;
@@ -164,6 +234,8 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
 
 void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement& placement,
                           std::string& out) {
+  // A frame of the clock is a few kilobytes: grown once, not by doubling.
+  out.reserve(out.size() + 4096);
   for (int row = 1; row <= kRows; ++row) {
     const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
     if (window_row == 0) continue;
@@ -175,29 +247,54 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
                                         kColumns * sizeof(Cell)) == 0) {
       continue;
     }
-    for (int column = 1; column <= kColumns; ++column) {
+    const auto changed = [&](int column) {
       const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
-      if (shown != nullptr && (*shown)[index] == next[index]) continue;
+      return shown == nullptr || (*shown)[index] != next[index];
+    };
+    const auto look_at = [&](int column) {
+      return LookOf(next[row_start + static_cast<std::size_t>(column - 1)], capabilities_);
+    };
+    for (int column = 1; column <= kColumns; ++column) {
+      if (!changed(column)) continue;
       const int window_column = placement.left + column;
-      const Look look = LookOf(next[index], capabilities_);
+      Look look = look_at(column);
+      // A run of blanks of one colour is written in one pen. The colour of
+      // the blank after it helps choose the pen's ink.
+      int run = 1;
+      int next_colour = -1;
+      if (look.blank) {
+        const auto alike = [&](int at) {
+          // A cell like the one before it looks like it.
+          if (next[row_start + static_cast<std::size_t>(at - 1)] ==
+              next[row_start + static_cast<std::size_t>(at - 2)]) {
+            return true;
+          }
+          const Look other = look_at(at);
+          return other.blank && other.pen.background == look.pen.background &&
+                 other.pen.blink == look.pen.blink;
+        };
+        while (column + run <= kColumns && alike(column + run)) ++run;
+        if (column + run <= kColumns) {
+          const Look after = look_at(column + run);
+          if (after.blank) next_colour = after.pen.background;
+        }
+      }
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
 
       if (row_ == window_row && column_ < window_column && pen_known_) {
         // A short gap of unchanged cells in the current attributes is
         // cheaper to write again than to jump over.
         const int gap = window_column - column_;
         const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
-        const auto gap_look = [&](int k) {
-          return LookOf(next[index - static_cast<std::size_t>(gap - k)], capabilities_);
-        };
         std::size_t rewrite_cost = 0;
         bool rewrite = true;
         for (int k = 0; rewrite && k < gap; ++k) {
-          const Look unchanged = gap_look(k);
+          const Look unchanged = look_at(column - gap + k);
           rewrite_cost += unchanged.size();
-          rewrite = unchanged.pen == pen_ && rewrite_cost < jump_cost;
+          rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
         }
         if (rewrite) {
-          for (int k = 0; k < gap; ++k) gap_look(k).AppendTo(out);
+          for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
         } else {
           out += "\x1b[";
           if (gap > 1) AppendNumber(gap, out);
@@ -207,10 +304,36 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
       }
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
-      look.AppendTo(out);
+
+      if (look.blank) {
+        // The run is written at once, or, where the erase and the move past
+        // it are shorter than the spaces, erased: ECH erases with the
+        // background just set and leaves the cursor where it stands, for
+        // the next write to move on from.
+        while (run > 1 && !changed(column + run - 1)) --run;
+        bool more_in_row = false;
+        for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
+          more_in_row = changed(later);
+        }
+        const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
+        // Terminals differ in what an erase does in reverse video.
+        if (capabilities_.erases_in_colour && !look.pen.blink && !look.pen.reverse &&
+            erase_cost < static_cast<std::size_t>(run)) {
+          out += "\x1b[";
+          AppendNumber(run, out);
+          out.push_back('X');
+          column += run - 1;
+          continue;
+        }
+        out.append(static_cast<std::size_t>(run), ' ');
+      } else {
+        look.AppendTo(out);
+      }
+      column += run - 1;
+      const int last = window_column + run - 1;
       // Autowrap is off, so a write into the window's last column leaves
       // the cursor there; other terminals differ, so forget it.
-      column_ = window_column < placement.columns ? window_column + 1 : 0;
+      column_ = last < placement.columns ? last + 1 : 0;
       if (column_ == 0) row_ = 0;
     }
   }

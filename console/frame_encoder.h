@@ -3,19 +3,26 @@
 //
 // Only changed cells are written. The cursor is moved only where the next
 // changed cell is not where the last write left it, by the shortest of a
-// forward move, a rewrite of a short gap and an absolute move. A colour
-// sequence is sent only where the colours differ from the cell written
-// before, and the first one starts from a reset, so the picture never
-// depends on the terminal's default colours. No sequence carries more than
+// forward move, a rewrite of a short gap and an absolute move. A run of
+// changed blanks of one colour is erased (ECH, which erases in the
+// background set) where that and the move past it are shorter than the
+// spaces. A colour sequence is sent only where the colours differ from the
+// cell written before, and the first one starts from a reset, so the
+// picture never depends on the terminal's default colours. No sequence carries more than
 // 10 parameters, the most some terminals take: a longer colour change is
 // sent as two.
 //
 // Characters: a full block is sent as a space whose background is the
-// block's colour: seamless in every font, and plain ASCII. A blinking block
-// cannot be a space, since blinking hides only the foreground: in a UTF-8
-// locale it is U+2588 in the block's colour. Any other character outside
-// printable ASCII is shown as '?', so no control byte ever reaches the
-// terminal from the buffer.
+// block's colour: seamless in every font, and plain ASCII. The ink of a
+// blank (the foreground of a space, unseen) contrasts with its colour, for
+// the cursor, which some terminals (VTE's, Qt's) paint in the cell's own
+// colours. Blanks of two colours side by side (the blocks of a glyph and
+// the ground between them) take turns in reverse video, each the other's
+// ink: SGR 7 and 27 are shorter than a colour. A blinking block cannot be
+// a space, since blinking hides only the foreground: in a UTF-8 locale it
+// is U+2588 in the block's colour. Any other character outside printable
+// ASCII is shown as '?', so no control byte ever reaches the terminal
+// from the buffer.
 //
 // Colours by depth: with 16 colours PC 1 (blue) is ANSI 4, PC 4 (red) ANSI 1
 // and PC 8-15 are the bright ANSI colours; with 256 the nearest palette
@@ -69,9 +76,17 @@ class FrameEncoder {
  private:
   void SetPen(const Pen& pen, std::string& out);
 
+  // The parameters of an SGR sequence, made once.
+  struct SgrParameters {
+    std::string text;
+    std::size_t count = 0;
+  };
+
   Capabilities capabilities_;
-  std::array<int, 16> palette_entries_{};  // of the PC colours, for the 256-colour palette
-  int row_ = 0;                            // 0: unknown
+  // What sets each PC colour at the terminal's depth.
+  std::array<SgrParameters, 16> foreground_;
+  std::array<SgrParameters, 16> background_;
+  int row_ = 0;  // 0: unknown
   int column_ = 0;
   Pen pen_;
   bool pen_known_ = false;

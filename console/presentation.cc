@@ -1,5 +1,7 @@
 #include "console/presentation.h"
 
+#include <utility>
+
 namespace zendrivo::console {
 
 namespace {
@@ -27,6 +29,7 @@ std::optional<Region> Covered(const WindowFit& fit) {
 void Presentation::Present(const Cells& cells) {
   CatchUp();
   latest_ = cells;
+  redraw_ = true;
 }
 
 void Presentation::PlaceWindow(const WindowGeometry& window) {
@@ -50,6 +53,8 @@ void Presentation::Repaint() { showing_ = Showing::kNothing; }
 
 void Presentation::Cut() { showing_ = Showing::kNothing; }
 
+void Presentation::Refresh() { refresh_ = true; }
+
 void Presentation::CatchUp() {
   if (!shown_behind_) return;
   shown_ = *latest_;
@@ -59,6 +64,8 @@ void Presentation::CatchUp() {
 std::optional<Frame> Presentation::NextFrame() {
   if (!latest_) return std::nullopt;
   CatchUp();
+  const bool redraw = std::exchange(redraw_, false);
+  const bool refresh = std::exchange(refresh_, false);
   Frame frame;
   Showing now = Showing::kForm;
   if (form_.kind == FormKind::kNotice) {
@@ -66,8 +73,24 @@ std::optional<Frame> Presentation::NextFrame() {
     frame.notice = NoticeLayout(fit_);
     now = Showing::kNotice;
   } else if (form_.kind == FormKind::kPicture) {
-    if (showing_ == Showing::kPicture && shown_ == *latest_) return std::nullopt;
-    if (showing_ == Showing::kPicture) frame.previous = &shown_;
+    const bool shown = showing_ == Showing::kPicture;
+    if (shown && !redraw && !refresh && shown_ == *latest_) return std::nullopt;
+    if (shown && !refresh) {
+      basis_ = shown_;
+      if (redraw) {
+        for (const PictureArea& area : kRedrawnAreas) {
+          for (int row = area.top; row <= area.bottom; ++row) {
+            for (int column = area.left; column <= area.right; ++column) {
+              const auto index = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+              // Unlike the cell to show, so that it is written.
+              basis_[index] = (*latest_)[index];
+              basis_[index].character = static_cast<unsigned char>(basis_[index].character ^ 1);
+            }
+          }
+        }
+      }
+      frame.previous = &basis_;
+    }
     frame.next = &*latest_;
     frame.placement = fit_.placement;
     shown_behind_ = true;
@@ -80,7 +103,8 @@ std::optional<Frame> Presentation::NextFrame() {
     if (shown) frame.form_previous = &form_before_;
     frame.form = &form_shown_;
   }
-  frame.clear = frame.previous == nullptr && frame.form_previous == nullptr;
+  // A refresh writes every cell without clearing.
+  frame.clear = showing_ != now;
   if (frame.clear && drawn_ &&
       (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
     Region old = *drawn_;

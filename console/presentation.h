@@ -8,8 +8,13 @@
 //
 // - The notice, in a window too small for the picture, is drawn once, on a
 //   cleared window, until the window changes.
-// - The picture's first frame clears the window and writes every cell;
-//   after that only the cells that changed are written.
+// - The picture's first frame clears the window and writes every cell.
+//   After that each redraw (each Present) writes the cells that changed
+//   and, whether they changed or not, every cell of the redrawn areas: the
+//   fourteen digit rows and the date line, so that anything another
+//   process wrote over them is gone at the next second. A refresh asked
+//   for (the clock asks at each new minute) writes every cell again,
+//   without clearing first, so nothing flickers.
 // - A change of the window's size or position, a frame cut short and a
 //   repaint asked for (the screen may have been drawn over) draw it all
 //   again.
@@ -22,6 +27,7 @@
 //   cells that changed.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +59,19 @@ struct Region {
   friend bool operator==(const Region&, const Region&) = default;
 };
 
+// A rectangle of the picture, in its rows and columns from 1.
+struct PictureArea {
+  int top;
+  int bottom;
+  int left;
+  int right;
+};
+
+// What every redraw writes again: the digit rows (6 to 19, from column 4
+// to 78) and the date line (row 22, columns 32 to 48), where the clock
+// draws the time.
+inline constexpr std::array<PictureArea, 2> kRedrawnAreas = {{{6, 19, 4, 78}, {22, 22, 32, 48}}};
+
 // What to draw, in this order.
 struct Frame {
   // Blanked first: what was shown at the window's old place.
@@ -63,7 +82,9 @@ struct Frame {
   std::vector<NoticeLine> notice;
   // Or the picture: `next` written where `placement` puts it, only the
   // cells that differ from `previous`, or all of them when `previous` is
-  // null. Both are null when the notice shows.
+  // null. `previous` is what the window shows, but for the cells the
+  // redraw writes again, which differ from `next` there. Both are null
+  // when the notice shows.
   const Cells* previous = nullptr;
   const Cells* next = nullptr;
   Placement placement;
@@ -92,6 +113,9 @@ class Presentation {
   void Repaint();
   // The frame last taken did not arrive whole: everything is drawn again.
   void Cut();
+  // The next frame of the picture writes every cell again, over what the
+  // window shows, without clearing it first.
+  void Refresh();
 
   // What brings the window up to date with the latest cells, or nothing
   // when it is. A frame taken counts as drawn; its pointers stay valid
@@ -122,6 +146,9 @@ class Presentation {
   Showing showing_ = Showing::kNothing;
   Cells shown_{};              // the picture's cells while showing_ is kPicture
   bool shown_behind_ = false;  // shown_ is still to become latest_
+  bool redraw_ = false;        // cells were presented since the last frame
+  bool refresh_ = false;
+  Cells basis_{};  // a frame's `previous`: shown_ less the redrawn cells
   // What the last frame covered, on the surface (relative to its corner),
   // until a frame at another place blanks it.
   std::optional<Region> drawn_;

@@ -179,6 +179,8 @@ void Terminal::Present(const Screen& screen) {
   DrawFrame();
 }
 
+void Terminal::Refresh() { presentation_.Refresh(); }
+
 void Terminal::Repaint() {
   presentation_.Repaint();
   DrawFrame();

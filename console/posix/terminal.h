@@ -69,6 +69,7 @@ class Terminal final : public Display {
   void WatchKeyboard(Keyboard& keyboard);
 
   void Present(const Screen& screen) override;
+  void Refresh() override;
   // Waits for input, a signal or the timeout. A terminating signal restores
   // the terminal and throws CloseRequested with that signal (Present does
   // too, when one cuts its write short); a stop hands the

@@ -136,6 +136,8 @@ void ConsoleWindow::Present(const Screen& screen) {
   DrawFrame();
 }
 
+void ConsoleWindow::Refresh() { presentation_.Refresh(); }
+
 void ConsoleWindow::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
 
 void ConsoleWindow::FillWindow() {

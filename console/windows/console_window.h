@@ -54,6 +54,7 @@ class ConsoleWindow final : public Display {
   ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
   void Present(const Screen& screen) override;
+  void Refresh() override;
   void SetTimeText(std::string_view time) override;
   void FillWindow() override;
   // Waits for input, a control event or the timeout. A close, logoff or

@@ -310,6 +310,36 @@ class EmulatorTest : public ::testing::TestWithParam<Emulator> {
                                          << ": " << why << "\n  screenshot: " << shot;
   }
 
+  // Waits until the cursor shows on the frame block at (row, column), from
+  // 1: some of the cell's pixels are not the block's red, as many as a
+  // bar cursor's at least. Terminals that paint the cursor in the cell's
+  // own colours show it only where a block's unseen ink differs from its
+  // colour. A blinking cursor shows within the deadline.
+  ::testing::AssertionResult CursorShows(const std::string& stage, int row, int column) {
+    Image last;
+    int seen = 0;
+    const bool shown = WaitFor(
+        [&] {
+          last = display_->Screenshot();
+          seen = 0;
+          for (int dy = 0; dy < grid_.cell_height; ++dy) {
+            for (int dx = 0; dx < grid_.cell_width; ++dx) {
+              seen += last.At(grid_.left + (column - 1) * grid_.cell_width + dx,
+                              grid_.top + (row - 1) * grid_.cell_height + dy) != Colours().red;
+            }
+          }
+          return seen >= grid_.cell_height;
+        },
+        std::chrono::seconds(20));
+    if (shown) return ::testing::AssertionSuccess();
+    const std::string shot = std::string(ZENDRIVO_EMULATOR_OUTPUT) + "/" + GetParam().name + "-" +
+                             case_ + "-" + stage + ".ppm";
+    SaveImage(last, shot);
+    return ::testing::AssertionFailure()
+           << GetParam().name << ", " << case_ << ", " << stage << ": no cursor at row " << row
+           << ", column " << column << " (" << seen << " pixels not red)\n  screenshot: " << shot;
+  }
+
   // Presses Esc in the window and waits for the script to have probed
   // the terminal after the clock.
   ::testing::AssertionResult EndWithEsc() {
@@ -386,8 +416,10 @@ TEST_P(EmulatorTest, TrueColourPictureAndTheTerminalAfterEsc) {
   // The same answers as before the clock, and nothing ahead of them that
   // the clock left unread; in kitty the protocol's flags as they were.
   EXPECT_EQ(Visible(WithoutPositionReport(after)), Visible(WithoutPositionReport(before)));
-  // The picture stays; only the cursor, shown again, stands at row 23.
+  // The picture stays; only the cursor, shown again, stands at row 23,
+  // where it can be seen.
   EXPECT_TRUE(ShowsPicture("after-esc", 23, 1));
+  EXPECT_TRUE(CursorShows("cursor", 23, 1));
 
   const std::string trace = File("trace.txt");
   const std::string esc = GetParam().keyboard_protocol ? "\\33[27u" : "\\33";
@@ -407,6 +439,10 @@ TEST_P(EmulatorTest, PaletteColoursInAFittedWindow) {
   ASSERT_TRUE(ShowsPicture("running"));
   ASSERT_TRUE(EndWithEsc());
   EXPECT_EQ(File("status"), "0\n");
+  // The picture's row 23 is the window's 22nd: a row of the gap above the
+  // digits is left out.
+  EXPECT_TRUE(ShowsPicture("after-esc", 22, 1));
+  EXPECT_TRUE(CursorShows("cursor", 22, 1));
 }
 
 void PrintTo(const Emulator& emulator, std::ostream* out) { *out << emulator.name; }

@@ -1,6 +1,7 @@
 #include "terminal_model.h"
 
 #include <array>
+#include <utility>
 
 namespace zendrivo::testing {
 
@@ -48,6 +49,14 @@ const Look& TerminalModel::At(int row, int column) const { return SlotAt(row, co
 
 bool TerminalModel::Written(int row, int column) const { return SlotAt(row, column).written; }
 
+bool TerminalModel::WrittenSinceMark(int row, int column) const {
+  return SlotAt(row, column).since_mark;
+}
+
+void TerminalModel::Mark() {
+  for (Slot& slot : slots_) slot.since_mark = false;
+}
+
 TerminalModel::Slot& TerminalModel::SlotAt(int row, int column) {
   return slots_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
 }
@@ -82,6 +91,7 @@ void TerminalModel::Feed(std::string_view bytes) {
     slot.look = pen_;
     slot.look.glyph = glyph;
     slot.written = true;
+    slot.since_mark = true;
     if (column_ < columns_) ++column_;
   }
 }
@@ -140,6 +150,20 @@ void TerminalModel::Apply(char final, const std::vector<int>& numbers) {
       }
       column_ += arg(0);
       break;
+    case 'X': {
+      // Erases with the background set, as xterm, VTE, konsole, the Linux
+      // console and libvterm do; what it does to other attributes differs.
+      if (numbers.size() != 1) Fault("ECH with several parameters");
+      if (pen_.blink || pen_.reverse) Fault("ECH with blinking or reverse video set");
+      if (!capabilities_.erases_in_colour) Fault("ECH where it erases in the default colours");
+      for (int column = column_; column < column_ + arg(0) && column <= columns_; ++column) {
+        Slot& slot = SlotAt(row_, column);
+        slot.look = Look{U' ', pen_.foreground, pen_.background, false, false};
+        slot.written = true;
+        slot.since_mark = true;
+      }
+      break;
+    }
     case 'm':
       for (std::size_t k = 0; k < numbers.size(); ++k) k = Attribute(numbers, k);
       break;
@@ -186,6 +210,15 @@ std::size_t TerminalModel::Attribute(const std::vector<int>& numbers, std::size_
     Fault("SGR " + std::to_string(n));
   }
   return k;
+}
+
+Look ShownLook(const TerminalModel& terminal, int row, int column) {
+  Look look = terminal.At(row, column);
+  if (terminal.capabilities().colours != console::ColourDepth::kNone && look.reverse) {
+    std::swap(look.foreground, look.background);
+    look.reverse = false;
+  }
+  return look;
 }
 
 Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities) {
@@ -237,7 +270,7 @@ std::string Differences(const TerminalModel& terminal, const console::Cells& cel
       const console::Cell& cell = cells[static_cast<std::size_t>(
           (picture_row - 1) * console::kColumns + picture_column - 1)];
       const Look expected = ExpectedLook(cell, terminal.capabilities());
-      Look shown = terminal.At(row, column);
+      Look shown = ShownLook(terminal, row, column);
       if (expected.glyph == U' ') shown.foreground = expected.foreground;
       if (terminal.Written(row, column) && shown == expected) continue;
       if (++wrong <= 5) {

@@ -3,7 +3,8 @@
 //
 // It has autowrap off and knows only what the encoder may send: printable
 // ASCII, U+2588 in UTF-8 when the terminal takes UTF-8, cursor positioning
-// (CUP, CUF) inside the window, and SGR attributes within the terminal's
+// (CUP, CUF) inside the window, erasing characters (ECH) in the
+// background colour set, and SGR attributes within the terminal's
 // colour depth. SGR 25 and 27 are known only with colours, since a VT100
 // lacks them. Anything else is a fault: the first one is kept, named.
 #pragma once
@@ -46,6 +47,13 @@ class TerminalModel {
   const Look& At(int row, int column) const;
   // Whether anything was ever written into the cell.
   bool Written(int row, int column) const;
+  // Whether anything was written into the cell since the last Mark.
+  bool WrittenSinceMark(int row, int column) const;
+  void Mark();
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  // The attributes a character written now would get.
+  const Look& pen() const { return pen_; }
   // The first thing fed that this terminal would not understand, or empty.
   const std::string& fault() const { return fault_; }
 
@@ -57,6 +65,7 @@ class TerminalModel {
   struct Slot {
     Look look;
     bool written = false;
+    bool since_mark = false;
   };
 
   std::size_t Sequence(std::string_view bytes, std::size_t start);
@@ -78,6 +87,10 @@ class TerminalModel {
 
 // The ANSI colour 0-15 of the same name as the PC colour 0-15.
 int AnsiColourOf(int pc);
+
+// How the cell at `row`, `column` looks: with colours, a cell in reverse
+// video is its two colours swapped.
+Look ShownLook(const TerminalModel& terminal, int row, int column);
 
 // How a cell must look on a terminal with `capabilities` when the encoder
 // has sent it right: a character in its colours, blinking with bit 7 of the

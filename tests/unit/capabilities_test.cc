@@ -17,10 +17,10 @@ TEST(CapabilitiesTest, FromTheEnvironment) {
       {{.term = "xterm-256color", .colorterm = "24bit"}, {kTrueColour, false}},
       {{.term = "xterm", .colorterm = "truecolor"}, {kTrueColour, false}},
       {{.term = "xterm-256color"}, {kPalette256, false}},
-      {{.term = "screen-256color"}, {kPalette256, false}},
+      {{.term = "screen-256color"}, {kPalette256, false, true, false}},
       {{.term = "tmux-256color", .colorterm = "yes"}, {kPalette256, false}},
       {{.term = "xterm"}, {kAnsi16, false}},
-      {{.term = "screen"}, {kAnsi16, false}},
+      {{.term = "screen"}, {kAnsi16, false, true, false}},
       {{.term = "linux"}, {kAnsi16, false}},
       {{.term = "vt100"}, {kNone, false}},
       {{.term = "vt220", .colorterm = "truecolor"}, {kNone, false}},
@@ -62,41 +62,48 @@ TEST(CapabilitiesTest, FromTheEnvironment) {
 }
 
 // GNU screen drops 24-bit colour but passes COLORTERM on from the terminal
-// it runs in; tmux converts colours itself, whatever TERM it gives.
-TEST(CapabilitiesTest, NoTrueColourInsideGnuScreen) {
+// it runs in, and erases in the default colours; tmux converts colours
+// itself, whatever TERM it gives, and erases in the colour set.
+TEST(CapabilitiesTest, GnuScreenHasNoTrueColourAndErasesInTheDefaultColours) {
   struct Case {
     TerminalEnvironment environment;
     ColourDepth expected;
+    bool erases_in_colour;
   };
   using enum ColourDepth;
   constexpr std::string_view kSty = "4242.pts-0.host";
   constexpr std::string_view kTmux = "/tmp/tmux-0/default,4711,0";
   const Case cases[] = {
       // screen, known by STY, or by its TERM without TMUX.
-      {{.term = "screen", .colorterm = "truecolor", .sty = kSty}, kAnsi16},
-      {{.term = "screen-256color", .colorterm = "truecolor", .sty = kSty}, kPalette256},
-      {{.term = "screen.xterm-256color", .colorterm = "24bit", .sty = kSty}, kPalette256},
-      {{.term = "screen-256color", .colorterm = "truecolor"}, kPalette256},
-      {{.term = "screen", .colorterm = "24bit"}, kAnsi16},
-      {{.term = "screen.linux", .colorterm = "truecolor"}, kAnsi16},
+      {{.term = "screen", .colorterm = "truecolor", .sty = kSty}, kAnsi16, false},
+      {{.term = "screen-256color", .colorterm = "truecolor", .sty = kSty}, kPalette256, false},
+      {{.term = "screen.xterm-256color", .colorterm = "24bit", .sty = kSty}, kPalette256, false},
+      {{.term = "screen-256color", .colorterm = "truecolor"}, kPalette256, false},
+      {{.term = "screen", .colorterm = "24bit"}, kAnsi16, false},
+      {{.term = "screen.linux", .colorterm = "truecolor"}, kAnsi16, false},
       // screen run inside tmux: TMUX inherited, STY its own.
       {{.term = "screen-256color", .colorterm = "truecolor", .tmux = kTmux, .sty = kSty},
-       kPalette256},
+       kPalette256,
+       false},
       // tmux, which may call itself "screen".
-      {{.term = "screen-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
-      {{.term = "screen", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
-      {{.term = "tmux-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
-      {{.term = "tmux-256color", .tmux = kTmux}, kPalette256},
+      {{.term = "screen-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour, true},
+      {{.term = "screen", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour, true},
+      {{.term = "tmux-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour, true},
+      {{.term = "tmux-256color", .tmux = kTmux}, kPalette256, true},
       // A STY left over in a terminal that is not screen changes nothing.
-      {{.term = "xterm-256color", .colorterm = "truecolor", .sty = kSty}, kTrueColour},
-      {{.term = "xterm-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour},
+      {{.term = "xterm-256color", .colorterm = "truecolor", .sty = kSty}, kTrueColour, true},
+      {{.term = "xterm-256color", .colorterm = "truecolor", .tmux = kTmux}, kTrueColour, true},
       // Monochrome and NO_COLOR still win.
-      {{.term = "screen", .colorterm = "truecolor", .no_color = "1", .sty = kSty}, kNone},
+      {{.term = "screen", .colorterm = "truecolor", .no_color = "1", .sty = kSty}, kNone, false},
   };
-  for (const auto& [environment, expected] : cases) {
-    EXPECT_EQ(DetectCapabilities(environment).colours, expected)
+  for (const auto& [environment, expected, erases_in_colour] : cases) {
+    const Capabilities detected = DetectCapabilities(environment);
+    EXPECT_EQ(detected.colours, expected)
         << "TERM=" << environment.term << " COLORTERM=" << environment.colorterm
         << " TMUX=" << environment.tmux << " STY=" << environment.sty;
+    EXPECT_EQ(detected.erases_in_colour, erases_in_colour)
+        << "TERM=" << environment.term << " TMUX=" << environment.tmux
+        << " STY=" << environment.sty;
   }
 }
 

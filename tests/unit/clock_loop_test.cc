@@ -72,6 +72,7 @@ class FakeDisplay final : public console::Display {
     }
     if (press_after_present && presented.size() == press_after_present) keyboard_.Push("\x1b");
   }
+  void Refresh() override { refreshed_before.push_back(presents); }
   void Wait(nanoseconds timeout) override {
     waits.push_back(timeout);
     source_.Advance(timeout);
@@ -84,6 +85,8 @@ class FakeDisplay final : public console::Display {
   // What happens while waiting, as a signal that arrives.
   std::function<void()> on_wait;
   std::size_t presents = 0;
+  // For each Refresh, how many pictures were presented before it.
+  std::vector<std::size_t> refreshed_before;
   std::vector<std::vector<std::string>> presented;
   std::vector<nanoseconds> waits;
   std::size_t end_after_waits = 0;
@@ -281,6 +284,17 @@ TEST(ClockLoopTest, DaylightSavingChangesShowEveryTimeStringAtItsInstant) {
       EXPECT_EQ(instants[i], c.redraws[i].at_utc) << "month " << c.month << ", redraw " << i;
     }
   }
+}
+
+TEST(ClockLoopTest, EachNewMinuteRefreshesTheWholePictureOnce) {
+  // 12:58:58.1 to 13:00:01: two new minutes, the second a new hour.
+  Rig rig({}, 12, 58, 58);
+  rig.keyboard.record_screens = false;
+  rig.display.end_after_waits = 63;
+  rig.display.on_present = [](const console::Screen&) {};
+  rig.Run();
+  EXPECT_EQ(rig.display.presents, 64u);
+  EXPECT_EQ(rig.display.refreshed_before, (std::vector<std::size_t>{2, 62}));
 }
 
 TEST(ClockLoopTest, TwoDaysOfPassesStayExact) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/presentation.h"
 #include "fake_clock.h"
 #include "picture.h"
 
@@ -21,6 +22,31 @@ TEST(DrawingTest, StartUpAndAPassDrawTheWholePicture) {
   EXPECT_EQ(testing::ColourRows(screen), picture.colours);
   EXPECT_EQ(screen.cursor_row(), 23);
   EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+// The display writes the digit rows and the date line again at every
+// redraw, the rest only at a new minute: a pass must draw nothing else.
+TEST(DrawingTest, APassDrawsOnlyWhereEveryRedrawWrites) {
+  testing::FakeTimeSource source(2024, 3, 7, 12, 34, 56);
+  console::ClockServices clock(source);
+  console::Screen screen;
+  PrepareScreen(screen);
+  const console::Screen prepared = screen;
+  // Every cell a pass could draw differs from the start-up's field.
+  screen.SetColour(0, 0);
+  DrawTime(screen, LoadGlyphTable(), "18:08:08", clock);
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      bool redrawn = false;
+      for (const console::PictureArea& area : console::kRedrawnAreas) {
+        redrawn = redrawn || (row >= area.top && row <= area.bottom && column >= area.left &&
+                              column <= area.right);
+      }
+      if (!redrawn) {
+        EXPECT_EQ(screen.at(row, column), prepared.at(row, column)) << row << "," << column;
+      }
+    }
+  }
 }
 
 }  // namespace

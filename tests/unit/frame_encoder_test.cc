@@ -222,7 +222,23 @@ TEST(FrameEncoderFitTest, LowWindowShowsEveryKeptRowInItsPlaceAndNoOther) {
   }
 }
 
-TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
+// Encodes `before` in full and then the change to `after`, replays both
+// into a terminal and expects it to show `after`; returns the change.
+std::string ExpectChangeShows(const Screen& before, const Screen& after,
+                              Capabilities capabilities) {
+  FrameEncoder encoder(capabilities);
+  std::string first;
+  encoder.Encode(nullptr, before.cells(), Placement{}, first);
+  std::string change;
+  encoder.Encode(&before.cells(), after.cells(), Placement{}, change);
+  TerminalModel terminal(25, 80, capabilities);
+  terminal.Feed(first);
+  terminal.Feed(change);
+  ExpectShows(terminal, after);
+  return change;
+}
+
+TEST(FrameEncoderBytesTest, ASmallChangeShowsInFewBytes) {
   Screen before;
   before.SetColour(1, 7);
   before.ClearScreen();
@@ -230,7 +246,7 @@ TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
   after.MoveCursor(3, 10);
   after.WriteText("ab");
   after.MoveCursor(13);
-  after.WriteText("c");  // one unchanged cell between: rewritten, not jumped
+  after.WriteText("c");  // one unchanged cell between
   after.MoveCursor(30);
   const std::string block(1, static_cast<char>(kFullBlock));
   after.WriteText(block);
@@ -242,38 +258,121 @@ TEST(FrameEncoderBytesTest, ExactBytesForASmallChange) {
   after.SetColour(1, 7);
   after.WriteText("z");
 
+  // What the change may cost: two moves, eight characters and the
+  // colour changes each depth needs, the ink of a block included.
   const struct {
     Capabilities capabilities;
-    std::string bytes;
+    std::size_t most_bytes;
   } cases[] = {
-      {{ColourDepth::kAnsi16, false},
-       "\x1b[3;10Hab c\x1b[16C\x1b[44m "  // a block: a space on blue
-       "\x1b[4H\x1b[31;47mx\x1b[34;5my\x1b[44m \x1b[47;25mz"},
-      {{ColourDepth::kAnsi16, true},
-       "\x1b[3;10Hab c\x1b[16C\x1b[44m "
-       "\x1b[4H\x1b[31;47mx\x1b[34;5my\xe2\x96\x88\x1b[25mz"},  // a blinking block: U+2588
-      {{ColourDepth::kPalette256, false},
-       "\x1b[3;10Hab c\x1b[16C\x1b[48;5;19m "
-       "\x1b[4H\x1b[38;5;124;48;5;248mx\x1b[38;5;19;5my\x1b[48;5;19m \x1b[48;5;248;25mz"},
-      {{ColourDepth::kTrueColour, true},
-       "\x1b[3;10Hab c\x1b[16C\x1b[48;2;0;0;170m "
-       "\x1b[4H\x1b[38;2;170;0;0;48;2;170;170;170mx\x1b[38;2;0;0;170;5my\xe2\x96\x88"
-       "\x1b[25mz"},
-      {{ColourDepth::kNone, false},
-       "\x1b[3;10Hab c\x1b[16C\x1b[7m "             // a block: a reverse-video space
-       "\x1b[4H\x1b[0mx\x1b[5my\x1b[7m \x1b[0mz"},  // a VT100 turns off by a reset
-      {{ColourDepth::kNone, true},
-       "\x1b[3;10Hab c\x1b[16C\x1b[7m "
-       "\x1b[4H\x1b[0mx\x1b[5my\xe2\x96\x88\x1b[0mz"},
+      {{ColourDepth::kAnsi16, false}, 72},      {{ColourDepth::kAnsi16, true}, 60},
+      {{ColourDepth::kPalette256, false}, 127}, {{ColourDepth::kTrueColour, true}, 140},
+      {{ColourDepth::kNone, false}, 45},        {{ColourDepth::kNone, true}, 43},
   };
-  for (const auto& [capabilities, bytes] : cases) {
+  for (const auto& [capabilities, most_bytes] : cases) {
+    SCOPED_TRACE("depth " + std::to_string(static_cast<int>(capabilities.colours)) + " utf8 " +
+                 std::to_string(capabilities.utf8));
+    const std::string change = ExpectChangeShows(before, after, capabilities);
+    EXPECT_LE(change.size(), most_bytes) << ::testing::PrintToString(change);
+    if (capabilities.colours == ColourDepth::kNone) {
+      // A block is a reverse-video space, and a VT100, which knows no
+      // SGR 25 or 27 (the terminal faults them), turns blinking off by a
+      // reset.
+      EXPECT_NE(change.find("\x1b[7m "), std::string::npos);
+      EXPECT_NE(change.find("\x1b[0mz"), std::string::npos);
+    }
+  }
+}
+
+// Where an erase (and the move past it) is shorter than the spaces, and
+// the terminal erases in the colour set, a run of blanks is erased in its
+// own background: a row of red blocks, a run of spaces in another colour. Blinking spaces are
+// written, never erased (the terminal faults an erase with blinking set).
+TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
+  Screen before;
+  before.SetColour(1, 7);
+  before.ClearScreen();
+  Screen after = before;
+  after.MoveCursor(1, 1);
+  after.SetColour(4, 7);
+  after.WriteText(std::string(80, static_cast<char>(kFullBlock)));
+  after.MoveCursor(5, 10);
+  after.SetColour(14, 1);
+  after.WriteText(std::string(40, ' '));
+  after.WriteText("|");
+  after.MoveCursor(7, 10);
+  after.SetColour(17, 2);
+  after.WriteText(std::string(20, ' '));
+  for (const auto& [name, capabilities, ignored] : kTerminals) {
+    SCOPED_TRACE(name);
+    const std::string change = ExpectChangeShows(before, after, capabilities);
+    if (capabilities.colours != ColourDepth::kNone) {
+      EXPECT_NE(change.find("\x1b[80X"), std::string::npos) << "the row of blocks erased";
+      EXPECT_NE(change.find("\x1b[40X"), std::string::npos) << "the run erased";
+      // The 141 cells alone would take more.
+      EXPECT_LT(change.size(), 141u) << ::testing::PrintToString(change);
+    }
+    // Inside GNU screen an erase would leave the default colours: the
+    // spaces are written (the terminal faults an erase there).
+    Capabilities screen = capabilities;
+    screen.erases_in_colour = false;
+    ExpectChangeShows(before, after, screen);
+  }
+}
+
+// The cursor, parked under the picture and shown again at the end, stands
+// on a frame block; some terminals paint it in the cell's own colours, so
+// the ink of every blank (a space or a block sent as one) must contrast
+// with its colour, while the picture looks the same.
+TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
+  const auto rgb_of = [](int shown, ColourDepth depth) {
+    for (std::size_t pc = 0; pc < kPcColours.size(); ++pc) {
+      const Rgb rgb = kPcColours[pc];
+      const bool same =
+          depth == ColourDepth::kAnsi16 ? testing::AnsiColourOf(static_cast<int>(pc)) == shown
+          : depth == ColourDepth::kPalette256
+              ? NearestPaletteEntry(rgb) == shown
+              : (testing::kDirectColour | rgb.red << 16 | rgb.green << 8 | rgb.blue) == shown;
+      if (same) return rgb;
+    }
+    ADD_FAILURE() << "colour " << shown << " is no PC colour";
+    return Rgb{};
+  };
+  const auto luma = [](Rgb rgb) {
+    return (299 * rgb.red + 587 * rgb.green + 114 * rgb.blue) / 1000;
+  };
+  for (const auto& [name, capabilities, ignored] : kTerminals) {
+    if (capabilities.colours == ColourDepth::kNone) continue;
+    SCOPED_TRACE(name);
+    TerminalModel terminal(25, 80, capabilities);
+    const auto expect_contrast = [&] {
+      int dim = 0;
+      for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+          const testing::Look look = testing::ShownLook(terminal, row, column);
+          if (look.glyph != U' ') continue;
+          const int contrast = luma(rgb_of(look.foreground, capabilities.colours)) -
+                               luma(rgb_of(look.background, capabilities.colours));
+          if (contrast > -64 && contrast < 64 && ++dim <= 3) {
+            ADD_FAILURE() << "cell " << row << "," << column << ": ink " << look.foreground
+                          << " on " << look.background;
+          }
+        }
+      }
+    };
+    // A full frame, then a change to every attribute.
+    const Screen before = Clock("12:34:56");
+    const Screen after = Palette();
     FrameEncoder encoder(capabilities);
-    std::string first;
-    encoder.Encode(nullptr, before.cells(), Placement{}, first);
     std::string out;
+    encoder.Encode(nullptr, before.cells(), Placement{}, out);
+    encoder.Park(23, 1, out);
+    terminal.Feed(out);
+    expect_contrast();
+    out.clear();
     encoder.Encode(&before.cells(), after.cells(), Placement{}, out);
-    EXPECT_EQ(out, bytes) << "depth " << static_cast<int>(capabilities.colours) << " utf8 "
-                          << capabilities.utf8;
+    terminal.Feed(out);
+    ExpectShows(terminal, after);
+    expect_contrast();
   }
 }
 

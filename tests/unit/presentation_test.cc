@@ -13,9 +13,10 @@ namespace zendrivo::console {
 namespace {
 
 // One event the presentation hears, after which the display takes the
-// next frame.
+// next frame (after a refresh, only at the next event: the display draws
+// nothing for it).
 struct Step {
-  enum Kind { kPresent, kWindow, kRepaint, kCut } kind = kPresent;
+  enum Kind { kPresent, kWindow, kRepaint, kCut, kRefresh } kind = kPresent;
   char cells = 'a';  // kPresent: every cell shows this character
   WindowGeometry window{};
 };
@@ -26,6 +27,7 @@ Step Window(int top, int left, int rows, int columns) {
 }
 constexpr Step kRepaint{Step::kRepaint, 'a', {}};
 constexpr Step kCut{Step::kCut, 'a', {}};
+constexpr Step kRefresh{Step::kRefresh, 'a', {}};
 
 Cells Filled(char character) {
   Cells cells{};
@@ -38,7 +40,7 @@ struct Drawn {
   std::optional<Region> blank;
   bool clear = false;
   int notice_lines = 0;
-  char previous = 0;  // the picture's cells before, 0: written in full
+  char previous = 0;  // the picture's cells before, 0: written in full (see IsBasis)
   char next = 0;      // the picture's cells, 0: no picture
   int top = 0;        // the window row of picture row 1
   WindowPosition exit;
@@ -50,6 +52,34 @@ struct Case {
   std::optional<Drawn> drawn;  // nothing: no frame to draw
 };
 
+bool InRedrawnArea(std::size_t index) {
+  const int row = static_cast<int>(index) / kColumns + 1;
+  const int column = static_cast<int>(index) % kColumns + 1;
+  for (const PictureArea& area : kRedrawnAreas) {
+    if (row >= area.top && row <= area.bottom && column >= area.left && column <= area.right) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a frame's `previous` is the window's `shown` cells but for the
+// digit rows and the date line, which a redraw writes again: there every
+// cell differs from `next`.
+::testing::AssertionResult IsBasis(const Cells& previous, const Cells& shown, const Cells& next) {
+  int redrawn = 0;
+  for (std::size_t k = 0; k < previous.size(); ++k) {
+    if (InRedrawnArea(k)) {
+      ++redrawn;
+      if (previous[k] == next[k]) return ::testing::AssertionFailure() << "cell " << k << " kept";
+    } else if (previous[k] != shown[k]) {
+      return ::testing::AssertionFailure() << "cell " << k << " not as shown";
+    }
+  }
+  if (redrawn != 14 * 75 + 17) return ::testing::AssertionFailure() << redrawn << " redrawn";
+  return ::testing::AssertionSuccess();
+}
+
 std::optional<Frame> RunSteps(Presentation& presentation, const std::vector<Step>& steps) {
   std::optional<Frame> frame;
   for (const Step& step : steps) {
@@ -58,6 +88,7 @@ std::optional<Frame> RunSteps(Presentation& presentation, const std::vector<Step
       case Step::kWindow: presentation.PlaceWindow(step.window); break;
       case Step::kRepaint: presentation.Repaint(); break;
       case Step::kCut: presentation.Cut(); break;
+      case Step::kRefresh: presentation.Refresh(); continue;
     }
     frame = presentation.NextFrame();
   }
@@ -69,7 +100,19 @@ TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
       {"nothing presented yet", {Window(0, 0, 30, 100)}, std::nullopt},
       {"the first frame in full", {Show('a')}, Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
       {"then only the changes", {Show('a'), Show('b')}, Drawn{{}, false, 0, 'a', 'b', 1, {23, 1}}},
-      {"the same cells again", {Show('a'), Show('b'), Show('b')}, std::nullopt},
+      {"the same cells again: the time written again",
+       {Show('a'), Show('b'), Show('b')},
+       Drawn{{}, false, 0, 'b', 'b', 1, {23, 1}}},
+      {"nothing presented since", {Show('a'), Window(0, 0, 25, 80)}, std::nullopt},
+      {"refreshed: every cell, not cleared",
+       {Show('a'), kRefresh, Show('b')},
+       Drawn{{}, false, 0, 0, 'b', 1, {23, 1}}},
+      {"refreshed once",
+       {Show('a'), kRefresh, Show('b'), Show('c')},
+       Drawn{{}, false, 0, 'b', 'c', 1, {23, 1}}},
+      {"the notice refreshed: nothing",
+       {Window(0, 0, 10, 40), Show('a'), kRefresh, Show('b')},
+       std::nullopt},
       {"a small window: the notice",
        {Window(0, 0, 10, 40), Show('a')},
        Drawn{{}, true, 2, 0, 0, 0, {3, 1}}},
@@ -86,7 +129,6 @@ TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
       {"lower: in full, spacer rows left out",
        {Show('a'), Window(0, 0, 22, 80)},
        Drawn{{}, true, 0, 0, 'a', 1, {20, 1}}},
-      {"told the window it already has", {Show('a'), Window(0, 0, 25, 80)}, std::nullopt},
       {"a repaint: in full", {Show('a'), kRepaint}, Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
       {"a frame cut short: in full",
        {Show('a'), Show('b'), kCut},
@@ -138,7 +180,8 @@ TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
       EXPECT_EQ(frame->previous, nullptr);
     } else {
       ASSERT_NE(frame->previous, nullptr);
-      EXPECT_EQ(*frame->previous, Filled(drawn.previous));
+      ASSERT_NE(frame->next, nullptr);
+      EXPECT_TRUE(IsBasis(*frame->previous, Filled(drawn.previous), *frame->next));
     }
     if (drawn.next == 0) {
       EXPECT_EQ(frame->next, nullptr);
@@ -184,7 +227,7 @@ TEST(PresentationTest, TheChangesOfManyFramesAddUpToTheLatestCells) {
     if (frame->previous == nullptr) {
       window = *frame->next;
     } else {
-      ASSERT_EQ(*frame->previous, window);
+      ASSERT_TRUE(IsBasis(*frame->previous, window, *frame->next));
       for (std::size_t k = 0; k < window.size(); ++k) {
         if ((*frame->next)[k] != (*frame->previous)[k]) window[k] = (*frame->next)[k];
       }

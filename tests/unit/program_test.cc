@@ -66,6 +66,7 @@ class FakeRun final : public console::Run, console::KeySource, console::Display 
   void Present(const console::Screen&) override {
     if (script_.present) script_.present();
   }
+  void Refresh() override {}
   void Wait(std::chrono::nanoseconds) override {}
   void FillWindow() override { log_.push_back("fill"); }
 

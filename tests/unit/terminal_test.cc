@@ -17,7 +17,10 @@
 
 #include "clock/drawing.h"
 #include "clock/glyphs.h"
+#include "console/frame_encoder.h"
+#include "console/presentation.h"
 #include "pty.h"
+#include "terminal_model.h"
 #include "terminal_settings.h"
 
 namespace zendrivo::console {
@@ -203,18 +206,67 @@ std::string Drain(int fd) {
   return all;
 }
 
-// The bytes of an ordinary second, the last digit turning from 6 to 7:
-// only the changed cells, then the cursor parked at the exit position. The
-// benchmark's bytes per redraw are these.
-const std::string kSecondInRecording =
-    "\x1b[6;66H\x1b[34;44m   \x1b[5C  \x1b[7;66H  \x1b[7C \x1b[8;67H\x1b[47m  \x1b[9;66H  \x1b[5C"
-    "\x1b[44m  \x1b[10;66H\x1b[47m  \x1b[4C\x1b[44m  \x1b[11;66H\x1b[47m     \x1b[44m  \x1b[12;66H"
-    "\x1b[47m    \x1b[2C  \x1b[13;66H   \x1b[2C    \x1b[14;66H  \x1b[44m  \x1b[4C\x1b[47m  "
-    "\x1b[15;66H  \x1b[44m  \x1b[4C\x1b[47m  \x1b[16;66H  \x1b[44m  \x1b[4C\x1b[47m  \x1b[17;67H "
-    "\x1b[C\x1b[44m \x1b[3C\x1b[47m  \x1b[18;70H    \x1b[19;68H\x1b[44m  \x1b[47m   "
-    "\x1b[0m\x1b[23H";
+// What an ordinary second writes, the last digit turning from 6 to 7,
+// replayed into a model of the terminal that shows the picture before it
+// at `placement`: afterwards the window shows the picture after it; the
+// second wrote the digit rows and the date line again, every cell of them
+// and nothing else, in at most `most_bytes`; and the cursor is parked at
+// `exit` with the colours reset.
+void ExpectOrdinarySecond(const std::string& second, const Screen& before, const Screen& after,
+                          const Placement& placement, int rows, int columns, WindowPosition exit) {
+  const Capabilities capabilities{};
+  testing::TerminalModel terminal(rows, columns, capabilities);
+  FrameEncoder encoder(capabilities);
+  std::string first;
+  encoder.Encode(nullptr, before.cells(), placement, first);
+  encoder.Park(exit.row, exit.column, first);
+  terminal.Feed(first);
+  terminal.Mark();
+  terminal.Feed(second);
+  EXPECT_EQ(terminal.fault(), "");
+  EXPECT_EQ(testing::Differences(terminal, after.cells(), placement), "");
+  std::string wrong;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      bool redrawn = false;
+      for (const PictureArea& area : kRedrawnAreas) {
+        redrawn = redrawn || (row >= area.top && row <= area.bottom && column >= area.left &&
+                              column <= area.right);
+      }
+      const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+      if (terminal.WrittenSinceMark(window_row, placement.left + column) != redrawn) {
+        wrong += " " + std::to_string(row) + "," + std::to_string(column);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, "") << "cells written or not written against the redraw";
+  EXPECT_EQ(terminal.cursor_row(), exit.row);
+  EXPECT_EQ(terminal.cursor_column(), exit.column);
+  EXPECT_EQ(terminal.pen(), testing::Look{});
+  // No more than a plain writer of the same cells would send: a move to
+  // the start of each row, each character, and a colour change of 5 bytes
+  // (16 colours) wherever a cell's colours differ from its left
+  // neighbour's; then the 9 bytes of the parking. The benchmark compares
+  // with a careful writer.
+  std::size_t most_bytes = 9;
+  for (const PictureArea& area : kRedrawnAreas) {
+    for (int row = area.top; row <= area.bottom; ++row) {
+      most_bytes += 8 + static_cast<std::size_t>(area.right - area.left + 1);
+      for (int column = area.left; column <= area.right; ++column) {
+        const Cell& cell = after.at(row, column);
+        const auto colour = [](const Cell& c) {
+          return c.character == kFullBlock ? c.attribute & 0x0f : c.attribute >> 4;
+        };
+        if (column == area.left || colour(cell) != colour(after.at(row, column - 1))) {
+          most_bytes += 5;
+        }
+      }
+    }
+  }
+  EXPECT_LE(second.size(), most_bytes);
+}
 
-TEST(TerminalTest, AnOrdinarySecondWritesOnlyTheChangedCells) {
+TEST(TerminalTest, AnOrdinarySecondWritesTheTimeAgainAndNothingElse) {
   const Screen before = ClockAt("12:34:56");
   const Screen after = ClockAt("12:34:57");
   int fds[2];
@@ -225,7 +277,7 @@ TEST(TerminalTest, AnOrdinarySecondWritesOnlyTheChangedCells) {
     terminal.Present(before);
     Drain(fds[0]);
     terminal.Present(after);
-    EXPECT_EQ(Drain(fds[0]), kSecondInRecording);
+    ExpectOrdinarySecond(Drain(fds[0]), before, after, Placement{}, kRows, kColumns, {23, 1});
     terminal.Finish();
   }
   close(fds[0]);
@@ -235,18 +287,20 @@ TEST(TerminalTest, AnOrdinarySecondWritesOnlyTheChangedCells) {
   // Centred in a larger window: the same cells, two rows down and ten
   // columns across.
   Pty pty(30, 100);
-  Terminal terminal(pty.slave(), pty.slave());
-  terminal.Present(before);
-  const std::string first = pty.ReadUntil("\x1b[0m\x1b[25;11H");
-  const std::string second =
-      "\x1b[8;76H\x1b[34;44m   \x1b[5C  \x1b[9;76H  \x1b[7C \x1b[10;77H\x1b[47m  \x1b[11;76H  "
-      "\x1b[5C\x1b[44m  \x1b[12;76H\x1b[47m  \x1b[4C\x1b[44m  \x1b[13;76H\x1b[47m     \x1b[44m  "
-      "\x1b[14;76H\x1b[47m    \x1b[2C  \x1b[15;76H   \x1b[2C    \x1b[16;76H  \x1b[44m  \x1b[4C"
-      "\x1b[47m  \x1b[17;76H  \x1b[44m  \x1b[4C\x1b[47m  \x1b[18;76H  \x1b[44m  \x1b[4C\x1b[47m  "
-      "\x1b[19;77H \x1b[C\x1b[44m \x1b[3C\x1b[47m  \x1b[20;80H    \x1b[21;78H\x1b[44m  \x1b[47m   "
-      "\x1b[0m\x1b[25;11H";
-  terminal.Present(after);
-  EXPECT_EQ(pty.ReadUntil(first + second), first + second);
+  const std::string parked = "\x1b[0m\x1b[25;11H";
+  std::string first;
+  {
+    Terminal terminal(pty.slave(), pty.slave());
+    terminal.Present(before);
+    first = pty.ReadUntil(parked);
+    terminal.Present(after);
+    terminal.Restore();
+  }
+  const std::string all = pty.ReadUntil("\x1b[?25h");
+  const std::size_t end = all.find(parked, first.size());
+  ASSERT_NE(end, std::string::npos);
+  ExpectOrdinarySecond(all.substr(first.size(), end + parked.size() - first.size()), before, after,
+                       FitWindow(30, 100).placement, 30, 100, {25, 11});
 }
 
 // A picture where every cell differs in colour from the one before it, so
