@@ -43,7 +43,7 @@ FormCell Quarters(const Cells& cells, int row, int column) {
   if (block == nullptr) block = quarter[0];
   if (ground == nullptr) ground = quarter[0];
   return FormCell{kQuarterBlocks[set], static_cast<std::uint8_t>((ground->attribute & 0x70) |
-                                                               (block->attribute & 0x8f))};
+                                                                 (block->attribute & 0x8f))};
 }
 
 }  // namespace

@@ -53,9 +53,7 @@ DWORD WaitMillis(std::chrono::nanoseconds timeout) {
   return static_cast<DWORD>(std::min<long long>(millis, 0x7fffffff));
 }
 
-SHORT Short(int value) {
-  return static_cast<SHORT>(std::clamp<int>(value, SHRT_MIN, SHRT_MAX));
-}
+SHORT Short(int value) { return static_cast<SHORT>(std::clamp<int>(value, SHRT_MIN, SHRT_MAX)); }
 
 }  // namespace
 
@@ -123,11 +121,11 @@ void ConsoleWindow::ReadWindow() {
   // A console that has gone away shows it at the next write.
   if (!GetConsoleScreenBufferInfo(output_, &info)) return;
   const SMALL_RECT& window = info.srWindow;
-  Execute(model_.Viewed(ConsoleView{
-      WindowGeometry{window.Top, window.Left, window.Bottom - window.Top + 1,
-                     window.Right - window.Left + 1},
-      info.dwSize.Y, info.dwSize.X,
-      BufferPosition{info.dwCursorPosition.Y, info.dwCursorPosition.X}}));
+  Execute(model_.Viewed(
+      ConsoleView{WindowGeometry{window.Top, window.Left, window.Bottom - window.Top + 1,
+                                 window.Right - window.Left + 1},
+                  info.dwSize.Y, info.dwSize.X,
+                  BufferPosition{info.dwCursorPosition.Y, info.dwCursorPosition.X}}));
 }
 
 void ConsoleWindow::Present(const Screen& screen) {
@@ -153,8 +151,8 @@ void ConsoleWindow::DrawFrame() {
   if (frame->blank) {
     const BufferPosition origin = model_.origin();
     const Region& region = *frame->blank;
-    Blank(WindowGeometry{origin.row + region.top - 1, origin.column + region.left - 1,
-                         region.rows, region.columns});
+    Blank(WindowGeometry{origin.row + region.top - 1, origin.column + region.left - 1, region.rows,
+                         region.columns});
   }
   if (frame->clear) ClearWindow();
   WriteNotice(frame->notice);
