@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <string>
 #include <vector>
 
 #include "console/windows/console_cells.h"
@@ -77,7 +76,7 @@ ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bo
     std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
               found.palette->begin());
   }
-  presentation_.SetFormOptions(FormOptions{true, true, false});
+  presentation_.SetFormOptions(FormOptions{true, false});
   Execute(model_.Start(found, colours_));
   ReadWindow();
 }
@@ -155,7 +154,6 @@ void ConsoleWindow::DrawFrame() {
                          region.columns});
   }
   if (frame->clear) ClearWindow();
-  WriteNotice(frame->notice);
   if (frame->next != nullptr) WriteBands(frame->previous, *frame->next, frame->placement);
   if (frame->form != nullptr) WriteForm(frame->form_previous, *frame->form);
   Execute(model_.Drawn(frame->exit));
@@ -181,18 +179,6 @@ void ConsoleWindow::Blank(const WindowGeometry& region) {
 void ConsoleWindow::ClearWindow() {
   Blank(WindowGeometry{model_.origin().row, 0, presentation_.fit().window_rows,
                        model_.buffer_columns()});
-}
-
-void ConsoleWindow::WriteNotice(const std::vector<NoticeLine>& lines) {
-  const BufferPosition origin = model_.origin();
-  for (const NoticeLine& line : lines) {
-    const std::wstring text(line.text.begin(), line.text.end());
-    const COORD at{Short(origin.column + line.start.column - 1),
-                   Short(origin.row + line.start.row - 1)};
-    DWORD done = 0;
-    Check(WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), at,
-                                       &done));
-  }
 }
 
 void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next, const Placement& placement) {

@@ -79,7 +79,6 @@ class ConsoleWindow final : public Display {
   // Blanks `region` of the buffer, as far as it lies in it.
   void Blank(const WindowGeometry& region);
   void ClearWindow();
-  void WriteNotice(const std::vector<NoticeLine>& lines);
   void WriteBands(const Cells* shown, const Cells& next, const Placement& placement);
   void WriteForm(const FormCells* shown, const FormCells& next);
   // Tells the model and throws TerminalGone when `ok` is false.
