@@ -32,6 +32,7 @@
 
 #include "console/form_cells.h"
 #include "console/picture_form.h"
+#include "console/picture_parts.h"
 #include "console/screen.h"
 #include "console/window_fit.h"
 
@@ -67,7 +68,11 @@ struct PictureArea {
 // What every redraw writes again: the digit rows (6 to 19, from column 4
 // to 78) and the date line (row 22, columns 32 to 48), where the clock
 // draws the time.
-inline constexpr std::array<PictureArea, 2> kRedrawnAreas = {{{6, 19, 4, 78}, {22, 22, 32, 48}}};
+inline constexpr std::array<PictureArea, 2> kRedrawnAreas = {{
+    {kDigitAreaTop, kDigitAreaTop + kDigitAreaRows - 1, kDigitAreaLeft,
+     kDigitAreaLeft + kDigitAreaColumns - 1},
+    {kDateRow, kDateRow, 32, 48},
+}};
 
 // What to draw, in this order.
 struct Frame {
