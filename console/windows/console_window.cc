@@ -154,8 +154,14 @@ void ConsoleWindow::DrawFrame() {
                          region.columns});
   }
   if (frame->clear) ClearWindow();
-  if (frame->next != nullptr) WriteBands(frame->previous, *frame->next, frame->placement);
-  if (frame->form != nullptr) WriteForm(frame->form_previous, *frame->form);
+  if (frame->next != nullptr) {
+    WriteRowBands(frame->next->data(), kColumns, frame->placement.left,
+                  BandsToWrite(frame->previous, *frame->next, frame->placement));
+  }
+  if (frame->form != nullptr) {
+    WriteRowBands(frame->form->cells.data(), frame->form->columns, frame->form->left,
+                  FormBandsToWrite(frame->form_previous, *frame->form));
+  }
   Execute(model_.Drawn(frame->exit));
 }
 
@@ -181,42 +187,24 @@ void ConsoleWindow::ClearWindow() {
                        model_.buffer_columns()});
 }
 
-void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next, const Placement& placement) {
+template <typename CellType>
+void ConsoleWindow::WriteRowBands(const CellType* cells, int width, int left,
+                                  const std::vector<RowBand>& bands) {
   const BufferPosition origin = model_.origin();
   std::vector<CHAR_INFO> buffer;
-  const SHORT left = Short(origin.column + placement.left);
-  for (const RowBand& band : BandsToWrite(shown, next, placement)) {
-    buffer.resize(static_cast<std::size_t>(band.count * kColumns));
+  const SHORT buffer_left = Short(origin.column + left);
+  for (const RowBand& band : bands) {
+    buffer.resize(static_cast<std::size_t>(band.count * width));
     for (std::size_t k = 0; k < buffer.size(); ++k) {
-      const Cell& cell = next[static_cast<std::size_t>(band.first_row * kColumns) + k];
-      const ConsoleCell shown_as = ToConsoleCell(cell, colours_, plain_attributes_);
+      const ConsoleCell shown_as = ToConsoleCell(
+          cells[static_cast<std::size_t>(band.first_row * width) + k], colours_, plain_attributes_);
       buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
       buffer[k].Attributes = shown_as.attributes;
     }
     const SHORT top = Short(origin.row + band.window_row);
-    SMALL_RECT region{left, top, Short(left + kColumns - 1), Short(top + band.count - 1)};
-    Check(WriteConsoleOutputW(output_, buffer.data(),
-                              COORD{static_cast<SHORT>(kColumns), static_cast<SHORT>(band.count)},
-                              COORD{0, 0}, &region));
-  }
-}
-
-void ConsoleWindow::WriteForm(const FormCells* shown, const FormCells& next) {
-  const BufferPosition origin = model_.origin();
-  std::vector<CHAR_INFO> buffer;
-  const SHORT left = Short(origin.column + next.left);
-  for (const RowBand& band : FormBandsToWrite(shown, next)) {
-    buffer.resize(static_cast<std::size_t>(band.count * next.columns));
-    for (std::size_t k = 0; k < buffer.size(); ++k) {
-      const FormCell& cell =
-          next.cells[static_cast<std::size_t>(band.first_row * next.columns) + k];
-      const ConsoleCell shown_as = ToConsoleCell(cell, colours_, plain_attributes_);
-      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
-      buffer[k].Attributes = shown_as.attributes;
-    }
-    const SHORT top = Short(origin.row + band.window_row);
-    SMALL_RECT region{left, top, Short(left + next.columns - 1), Short(top + band.count - 1)};
-    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(next.columns), Short(band.count)},
+    SMALL_RECT region{buffer_left, top, Short(buffer_left + width - 1),
+                      Short(top + band.count - 1)};
+    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(width), Short(band.count)},
                               COORD{0, 0}, &region));
   }
 }
