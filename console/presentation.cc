@@ -13,7 +13,7 @@ std::optional<Region> Covered(const FormCells& form) {
 
 // What the picture drawn with `fit` covers of its window: its first and
 // last rows always show.
-std::optional<Region> Covered(const WindowFit& fit) {
+Region Covered(const WindowFit& fit) {
   const Placement& placement = fit.placement;
   return Region{placement.rows.front(), placement.left + 1,
                 placement.rows.back() - placement.rows.front() + 1, kColumns};
