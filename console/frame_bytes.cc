@@ -14,11 +14,6 @@ void AppendFrameBytes(const Frame& frame, int window_columns, FrameEncoder& enco
     out += kClearWindow;
     encoder.Forget();
   }
-  for (const NoticeLine& line : frame.notice) {
-    encoder.MoveTo(line.start.row, line.start.column, out);
-    out += line.text;
-    encoder.Forget();
-  }
   if (frame.next != nullptr) encoder.Encode(frame.previous, *frame.next, frame.placement, out);
   if (frame.form != nullptr)
     encoder.EncodeForm(frame.form_previous, *frame.form, window_columns, out);

@@ -12,8 +12,8 @@
 namespace zendrivo::console {
 
 // Appends to `out` what draws `frame` in a window `window_columns` wide:
-// the window cleared, then the notice, the picture's cells or another
-// form's cells. The cursor is left where the last of them leaves it.
+// the window cleared, then the picture's cells or another form's cells. The cursor is left where
+// the last of them leaves it.
 void AppendFrameBytes(const Frame& frame, int window_columns, FrameEncoder& encoder,
                       std::string& out);
 

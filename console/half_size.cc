@@ -19,16 +19,12 @@ constexpr std::array<char32_t, 16> kQuarterBlocks = {
 };
 // clang-format on
 
-const Cell& At(const Cells& cells, int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-}
-
 // One cell of the half-size digits from the four picture cells it covers:
 // the blocks' colour as its foreground, the others' as its background.
 FormCell Quarters(const Cells& cells, int row, int column) {
-  const std::array<const Cell*, 4> quarter = {&At(cells, row, column), &At(cells, row, column + 1),
-                                              &At(cells, row + 1, column),
-                                              &At(cells, row + 1, column + 1)};
+  const std::array<const Cell*, 4> quarter = {
+      &PictureCell(cells, row, column), &PictureCell(cells, row, column + 1),
+      &PictureCell(cells, row + 1, column), &PictureCell(cells, row + 1, column + 1)};
   unsigned set = 0;
   const Cell* block = nullptr;
   const Cell* ground = nullptr;
@@ -43,7 +39,7 @@ FormCell Quarters(const Cells& cells, int row, int column) {
   if (block == nullptr) block = quarter[0];
   if (ground == nullptr) ground = quarter[0];
   return FormCell{kQuarterBlocks[set], static_cast<std::uint8_t>((ground->attribute & 0x70) |
-                                                               (block->attribute & 0x8f))};
+                                                                 (block->attribute & 0x8f))};
 }
 
 }  // namespace

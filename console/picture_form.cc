@@ -13,7 +13,6 @@ int ScaledColumns(int scale) { return 2 + 4 + kDigitAreaColumns * scale; }
 
 PictureForm ChooseForm(int rows, int columns, const FormOptions& options) {
   const bool picture_fits = rows >= kFewestRows && columns >= kColumns;
-  if (!options.forms) return {picture_fits ? FormKind::kPicture : FormKind::kNotice};
   if (options.fill && rows >= ScaledRows(2) && columns >= ScaledColumns(2) &&
       static_cast<long long>(rows) * columns <= kMostScaledCells) {
     int scale = 2;
@@ -35,8 +34,7 @@ FormCells DrawForm(const PictureForm& form, const Cells& cells, std::string_view
     case FormKind::kHalfSize: return HalfSize(cells, rows, columns);
     case FormKind::kText: return TextTime(cells, time, rows, columns);
     case FormKind::kNothing:
-    case FormKind::kPicture:
-    case FormKind::kNotice: break;
+    case FormKind::kPicture: break;
   }
   FormCells nothing;
   nothing.exit = WindowPosition{1, 1};

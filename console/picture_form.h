@@ -14,9 +14,6 @@
 // - Smaller still, or in another locale, from 8 columns: the time as text,
 //   the date under it where a row is left (kText).
 // - Narrower than that: nothing (kNothing).
-//
-// A display that draws only the picture and the notice (forms off) shows
-// the notice wherever the picture does not fit (kNotice).
 #pragma once
 
 #include <string_view>
@@ -26,12 +23,11 @@
 
 namespace zendrivo::console {
 
-enum class FormKind { kPicture, kScaled, kHalfSize, kText, kNothing, kNotice };
+enum class FormKind { kPicture, kScaled, kHalfSize, kText, kNothing };
 
 struct FormOptions {
-  bool forms = false;  // the display draws the forms besides the picture
-  bool utf8 = false;   // the locale's character set is UTF-8
-  bool fill = false;   // --fill: a large window is filled with the digits
+  bool utf8 = false;  // the locale's character set is UTF-8
+  bool fill = false;  // --fill: a large window is filled with the digits
   friend bool operator==(const FormOptions&, const FormOptions&) = default;
 };
 

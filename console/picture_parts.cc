@@ -4,30 +4,26 @@ namespace zendrivo::console {
 
 namespace {
 
-const Cell& At(const Cells& cells, int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-}
-
 // The cells of `row` from `first` to `last` whose characters are the text.
 PictureText Span(const Cells& cells, int row, int first, int last) {
   PictureText text;
   if (first > last) return text;
-  text.attribute = At(cells, row, first).attribute;
+  text.attribute = PictureCell(cells, row, first).attribute;
   for (int column = first; column <= last; ++column) {
-    text.text.push_back(static_cast<char>(At(cells, row, column).character));
+    text.text.push_back(static_cast<char>(PictureCell(cells, row, column).character));
   }
   return text;
 }
 
 }  // namespace
 
-std::uint8_t GroundAttribute(const Cells& cells) { return At(cells, 2, 2).attribute; }
+std::uint8_t GroundAttribute(const Cells& cells) { return PictureCell(cells, 2, 2).attribute; }
 
 PictureText DateLine(const Cells& cells) {
   int first = 2;
   int last = kColumns - 1;
-  while (first <= last && At(cells, kDateRow, first).character == ' ') ++first;
-  while (last >= first && At(cells, kDateRow, last).character == ' ') --last;
+  while (first <= last && PictureCell(cells, kDateRow, first).character == ' ') ++first;
+  while (last >= first && PictureCell(cells, kDateRow, last).character == ' ') --last;
   return Span(cells, kDateRow, first, last);
 }
 
@@ -39,11 +35,11 @@ PictureText DateAlone(const Cells& cells) {
 }
 
 PictureText OverFrame(const Cells& cells, int row) {
-  const Cell& frame = At(cells, row, 1);
+  const Cell& frame = PictureCell(cells, row, 1);
   int first = 2;
   int last = kColumns - 1;
-  while (first <= last && At(cells, row, first) == frame) ++first;
-  while (last >= first && At(cells, row, last) == frame) --last;
+  while (first <= last && PictureCell(cells, row, first) == frame) ++first;
+  while (last >= first && PictureCell(cells, row, last) == frame) --last;
   return Span(cells, row, first, last);
 }
 

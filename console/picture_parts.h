@@ -7,6 +7,7 @@
 // rows 6-19, columns 4-78, and the date line on row 22.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,11 @@ inline constexpr int kDigitAreaRows = 14;
 inline constexpr int kDigitAreaLeft = 4;
 inline constexpr int kDigitAreaColumns = 75;
 inline constexpr int kDateRow = 22;
+
+// The cell of the picture at `row`, `column`, from 1.
+inline const Cell& PictureCell(const Cells& cells, int row, int column) {
+  return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+}
 
 // A text of the picture and the attribute it is written in.
 struct PictureText {

@@ -11,14 +11,9 @@ std::optional<Region> Covered(const FormCells& form) {
   return Region{form.top + 1, form.left + 1, form.rows, form.columns};
 }
 
-// What a frame drawn with `fit` covers of its window.
-std::optional<Region> Covered(const WindowFit& fit) {
-  if (fit.notice) {
-    const auto lines = static_cast<int>(NoticeLayout(fit).size());
-    if (lines == 0) return std::nullopt;
-    return Region{1, 1, lines, fit.window_columns};
-  }
-  // The first and the last row of the picture always show.
+// What the picture drawn with `fit` covers of its window: its first and
+// last rows always show.
+Region Covered(const WindowFit& fit) {
   const Placement& placement = fit.placement;
   return Region{placement.rows.front(), placement.left + 1,
                 placement.rows.back() - placement.rows.front() + 1, kColumns};
@@ -68,11 +63,7 @@ std::optional<Frame> Presentation::NextFrame() {
   const bool refresh = std::exchange(refresh_, false);
   Frame frame;
   Showing now = Showing::kForm;
-  if (form_.kind == FormKind::kNotice) {
-    if (showing_ == Showing::kNotice) return std::nullopt;
-    frame.notice = NoticeLayout(fit_);
-    now = Showing::kNotice;
-  } else if (form_.kind == FormKind::kPicture) {
+  if (form_.kind == FormKind::kPicture) {
     const bool shown = showing_ == Showing::kPicture;
     if (shown && !redraw && !refresh && shown_ == *latest_) return std::nullopt;
     if (shown && !refresh) {

@@ -6,8 +6,6 @@
 // buffer, which the user may scroll. Whatever is drawn is drawn relative to
 // the window's top-left corner, in its rows and columns from 1.
 //
-// - The notice, in a window too small for the picture, is drawn once, on a
-//   cleared window, until the window changes.
 // - The picture's first frame clears the window and writes every cell.
 //   After that each redraw (each Present) writes the cells that changed
 //   and, whether they changed or not, every cell of the redrawn areas: the
@@ -18,23 +16,23 @@
 // - A change of the window's size or position, a frame cut short and a
 //   repaint asked for (the screen may have been drawn over) draw it all
 //   again.
-// - When the window has moved, what the picture or the notice covered at
-//   its old place is blanked first: the surface keeps it, and the user
+// - When the window has moved, what the picture or another form covered
+//   at its old place is blanked first: the surface keeps it, and the user
 //   would find a stale copy of the clock there when scrolling back.
 // - The window shows the form console/picture_form.h chooses for its size:
-//   the picture, or, for a display that draws them, the other forms. One
-//   is drawn like the picture: in full on a cleared window, then only its
-//   cells that changed.
+//   the picture or one of the other forms. A form is drawn like the
+//   picture: in full on a cleared window, then only its cells that
+//   changed.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/form_cells.h"
 #include "console/picture_form.h"
+#include "console/picture_parts.h"
 #include "console/screen.h"
 #include "console/window_fit.h"
 
@@ -70,7 +68,11 @@ struct PictureArea {
 // What every redraw writes again: the digit rows (6 to 19, from column 4
 // to 78) and the date line (row 22, columns 32 to 48), where the clock
 // draws the time.
-inline constexpr std::array<PictureArea, 2> kRedrawnAreas = {{{6, 19, 4, 78}, {22, 22, 32, 48}}};
+inline constexpr std::array<PictureArea, 2> kRedrawnAreas = {{
+    {kDigitAreaTop, kDigitAreaTop + kDigitAreaRows - 1, kDigitAreaLeft,
+     kDigitAreaLeft + kDigitAreaColumns - 1},
+    {kDateRow, kDateRow, 32, 48},
+}};
 
 // What to draw, in this order.
 struct Frame {
@@ -78,13 +80,10 @@ struct Frame {
   std::optional<Region> blank;
   // Then the whole window cleared to the default colours.
   bool clear = false;
-  // Then the notice's lines written, on the cleared window.
-  std::vector<NoticeLine> notice;
-  // Or the picture: `next` written where `placement` puts it, only the
+  // Then the picture: `next` written where `placement` puts it, only the
   // cells that differ from `previous`, or all of them when `previous` is
   // null. `previous` is what the window shows, but for the cells the
-  // redraw writes again, which differ from `next` there. Both are null
-  // when the notice shows.
+  // redraw writes again, which differ from `next` there.
   const Cells* previous = nullptr;
   const Cells* next = nullptr;
   Placement placement;
@@ -103,8 +102,7 @@ class Presentation {
   // The time the cells presented next show ("hh:mm:ss"), which a window
   // too small for the digits shows as text.
   void SetTimeText(std::string_view time);
-  // Which forms the display draws, and how; the picture and the notice
-  // alone until this is called. A change draws everything again.
+  // How the forms are drawn; a change draws everything again.
   void SetFormOptions(const FormOptions& options);
   // Where the window now stands; a change draws everything again.
   void PlaceWindow(const WindowGeometry& window);
@@ -122,16 +120,15 @@ class Presentation {
   // until the next call of a member that is not const.
   std::optional<Frame> NextFrame();
 
-  // Where the cursor goes at the end, in the window: under the picture,
-  // the notice or another form's date; nothing while nothing whole is
-  // shown.
+  // Where the cursor goes at the end, in the window: under the picture or
+  // another form's date; nothing while nothing whole is shown.
   std::optional<WindowPosition> Exit() const;
   const WindowFit& fit() const { return fit_; }
   const PictureForm& form() const { return form_; }
   const FormOptions& form_options() const { return options_; }
 
  private:
-  enum class Showing { kNothing, kNotice, kPicture, kForm };
+  enum class Showing { kNothing, kPicture, kForm };
   // Brings shown_ up to the frame last taken.
   void CatchUp();
 

@@ -19,7 +19,7 @@ bool RunModel::PopOwed() const {
 std::string RunModel::RestoreText() const {
   std::string text;
   if (exit_) {
-    // Under the picture, or under the notice, where the shell goes on.
+    // Under the picture or the form shown, where the shell goes on.
     text += "\x1b[" + std::to_string(exit_->row) + ";" + std::to_string(exit_->column) + "H";
   }
   text += kResetColours;

@@ -6,10 +6,6 @@ namespace zendrivo::console {
 
 namespace {
 
-const Cell& At(const Cells& cells, int row, int column) {
-  return cells[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
-}
-
 void Centred(FormCells& form, int row, const PictureText& text) {
   form.Write(row, (form.columns - static_cast<int>(text.text.size())) / 2, text.text,
              text.attribute);
@@ -19,9 +15,9 @@ void Centred(FormCells& form, int row, const PictureText& text) {
 
 FormCells ScaledPicture(const Cells& cells, int rows, int columns, int scale) {
   FormCells form = FormCells::Blank(0, 0, rows, columns, GroundAttribute(cells));
-  const FormCell top = FormCellOf(At(cells, 1, 1));
-  const FormCell side = FormCellOf(At(cells, 2, 1));
-  const FormCell bottom = FormCellOf(At(cells, kRows, 1));
+  const FormCell top = FormCellOf(PictureCell(cells, 1, 1));
+  const FormCell side = FormCellOf(PictureCell(cells, 2, 1));
+  const FormCell bottom = FormCellOf(PictureCell(cells, kRows, 1));
   for (int column = 0; column < columns; ++column) {
     form.at(0, column) = top;
     form.at(rows - 1, column) = bottom;
@@ -39,8 +35,8 @@ FormCells ScaledPicture(const Cells& cells, int rows, int columns, int scale) {
   const int digits_left = (columns - kDigitAreaColumns * scale) / 2;
   for (int row = 0; row < digit_rows; ++row) {
     for (int column = 0; column < kDigitAreaColumns * scale; ++column) {
-      form.at(digits_top + row, digits_left + column) =
-          FormCellOf(At(cells, kDigitAreaTop + row / scale, kDigitAreaLeft + column / scale));
+      form.at(digits_top + row, digits_left + column) = FormCellOf(
+          PictureCell(cells, kDigitAreaTop + row / scale, kDigitAreaLeft + column / scale));
     }
   }
   const int date_row = digits_top + group - 1;

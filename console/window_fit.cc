@@ -1,6 +1,5 @@
 #include "console/window_fit.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace zendrivo::console {
@@ -28,10 +27,8 @@ WindowFit FitWindow(int window_rows, int window_columns) {
   WindowFit fit;
   fit.window_rows = window_rows;
   fit.window_columns = window_columns;
-  if (window_rows < kFewestRows || window_columns < kColumns) {
-    fit.notice = true;
-    return fit;
-  }
+  // A smaller window shows another form: no placement to find.
+  if (window_rows < kFewestRows || window_columns < kColumns) return fit;
   const int left = (window_columns - kColumns) / 2;
   if (window_rows >= kRows) {
     fit.placement = Shifted((window_rows - kRows) / 2, left, window_columns);
@@ -64,24 +61,7 @@ WindowFit FitWindow(int window_rows, int window_columns) {
   return fit;
 }
 
-std::vector<NoticeLine> NoticeLayout(const WindowFit& fit) {
-  std::vector<NoticeLine> lines;
-  const auto width = static_cast<std::size_t>(fit.window_columns > 0 ? fit.window_columns : 0);
-  for (const std::string_view line : kSmallWindowNotice) {
-    const int row = static_cast<int>(lines.size()) + 1;
-    if (row > fit.window_rows || width == 0) break;
-    const std::string_view visible = line.substr(0, width);
-    lines.push_back(NoticeLine{
-        WindowPosition{row, static_cast<int>((width - visible.size()) / 2) + 1}, visible});
-  }
-  return lines;
-}
-
 WindowPosition ExitPosition(const WindowFit& fit) {
-  if (fit.notice) {
-    const int under = static_cast<int>(kSmallWindowNotice.size()) + 1;
-    return WindowPosition{std::max(1, std::min(under, fit.window_rows)), 1};
-  }
   return WindowPosition{fit.placement.rows[kExitRow - 1], fit.placement.left + 1};
 }
 

@@ -11,13 +11,10 @@
 //   lacks is taken from the largest gap, on a tie from the upper one, and
 //   from the end of that gap, so row 23, under the date line, stays.
 //   The picture is centred across.
-// - A smaller window shows a notice instead, at its top, where the display
-//   draws none of the other forms of console/picture_form.h.
+// - A smaller window shows another form of console/picture_form.h.
 #pragma once
 
 #include <array>
-#include <string_view>
-#include <vector>
 
 #include "console/screen.h"
 
@@ -25,12 +22,6 @@ namespace zendrivo::console {
 
 // The fewest rows that still show the whole picture.
 inline constexpr int kFewestRows = 20;
-
-// Shown instead of the picture in a window too small for it.
-inline constexpr std::array<std::string_view, 2> kSmallWindowNotice = {
-    "Das Fenster ist zu klein:",
-    "mindestens 80 x 20 Zeichen.",
-};
 
 // The picture's row where the cursor rests between frames and at the end:
 // column 1 of the row under the date line.
@@ -52,7 +43,6 @@ struct Placement {
 struct WindowFit {
   int window_rows = kRows;
   int window_columns = kColumns;
-  bool notice = false;  // too small: the notice shows, not the picture
   Placement placement;  // when the picture shows
 };
 
@@ -68,19 +58,8 @@ struct WindowPosition {
   friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
 };
 
-// One line of the notice: where it starts and what of it fits.
-struct NoticeLine {
-  WindowPosition start;
-  std::string_view text;
-};
-
-// The notice's lines that fit in the window, from its top row, each
-// centred and cut to the window's width.
-std::vector<NoticeLine> NoticeLayout(const WindowFit& fit);
-
 // Where the cursor rests between frames and at the end, in the window:
-// the picture's exit row, column 1, or the row under the notice (the last
-// row of a window too low for that).
+// the picture's exit row, column 1.
 WindowPosition ExitPosition(const WindowFit& fit);
 
 }  // namespace zendrivo::console

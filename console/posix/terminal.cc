@@ -46,7 +46,7 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
       encoder_(capabilities) {
   termios settings{};
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
-  presentation_.SetFormOptions(FormOptions{true, capabilities.utf8, false});
+  presentation_.SetFormOptions(FormOptions{capabilities.utf8, false});
   UpdateWindowSize();
   try {
     Carry(model_.Start(saved_settings_.has_value()));

@@ -110,8 +110,8 @@ class Terminal final : public Display {
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
   void Repaint();
-  // Brings the window up to date with the latest cells: the picture where
-  // it fits, the notice where it does not.
+  // Brings the window up to date with the latest cells, in the form the
+  // window's size takes.
   void DrawFrame();
   // Ends the frame in out_ as the exit leaves the screen, the cursor at
   // `exit`, hands it to the model and writes what it says.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <string>
 #include <vector>
 
 #include "console/windows/console_cells.h"
@@ -53,9 +52,7 @@ DWORD WaitMillis(std::chrono::nanoseconds timeout) {
   return static_cast<DWORD>(std::min<long long>(millis, 0x7fffffff));
 }
 
-SHORT Short(int value) {
-  return static_cast<SHORT>(std::clamp<int>(value, SHRT_MIN, SHRT_MAX));
-}
+SHORT Short(int value) { return static_cast<SHORT>(std::clamp<int>(value, SHRT_MIN, SHRT_MAX)); }
 
 }  // namespace
 
@@ -79,7 +76,7 @@ ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bo
     std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
               found.palette->begin());
   }
-  presentation_.SetFormOptions(FormOptions{true, true, false});
+  presentation_.SetFormOptions(FormOptions{true, false});
   Execute(model_.Start(found, colours_));
   ReadWindow();
 }
@@ -123,11 +120,11 @@ void ConsoleWindow::ReadWindow() {
   // A console that has gone away shows it at the next write.
   if (!GetConsoleScreenBufferInfo(output_, &info)) return;
   const SMALL_RECT& window = info.srWindow;
-  Execute(model_.Viewed(ConsoleView{
-      WindowGeometry{window.Top, window.Left, window.Bottom - window.Top + 1,
-                     window.Right - window.Left + 1},
-      info.dwSize.Y, info.dwSize.X,
-      BufferPosition{info.dwCursorPosition.Y, info.dwCursorPosition.X}}));
+  Execute(model_.Viewed(
+      ConsoleView{WindowGeometry{window.Top, window.Left, window.Bottom - window.Top + 1,
+                                 window.Right - window.Left + 1},
+                  info.dwSize.Y, info.dwSize.X,
+                  BufferPosition{info.dwCursorPosition.Y, info.dwCursorPosition.X}}));
 }
 
 void ConsoleWindow::Present(const Screen& screen) {
@@ -153,13 +150,18 @@ void ConsoleWindow::DrawFrame() {
   if (frame->blank) {
     const BufferPosition origin = model_.origin();
     const Region& region = *frame->blank;
-    Blank(WindowGeometry{origin.row + region.top - 1, origin.column + region.left - 1,
-                         region.rows, region.columns});
+    Blank(WindowGeometry{origin.row + region.top - 1, origin.column + region.left - 1, region.rows,
+                         region.columns});
   }
   if (frame->clear) ClearWindow();
-  WriteNotice(frame->notice);
-  if (frame->next != nullptr) WriteBands(frame->previous, *frame->next, frame->placement);
-  if (frame->form != nullptr) WriteForm(frame->form_previous, *frame->form);
+  if (frame->next != nullptr) {
+    WriteRowBands(frame->next->data(), kColumns, frame->placement.left,
+                  BandsToWrite(frame->previous, *frame->next, frame->placement));
+  }
+  if (frame->form != nullptr) {
+    WriteRowBands(frame->form->cells.data(), frame->form->columns, frame->form->left,
+                  FormBandsToWrite(frame->form_previous, *frame->form));
+  }
   Execute(model_.Drawn(frame->exit));
 }
 
@@ -185,54 +187,24 @@ void ConsoleWindow::ClearWindow() {
                        model_.buffer_columns()});
 }
 
-void ConsoleWindow::WriteNotice(const std::vector<NoticeLine>& lines) {
-  const BufferPosition origin = model_.origin();
-  for (const NoticeLine& line : lines) {
-    const std::wstring text(line.text.begin(), line.text.end());
-    const COORD at{Short(origin.column + line.start.column - 1),
-                   Short(origin.row + line.start.row - 1)};
-    DWORD done = 0;
-    Check(WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), at,
-                                       &done));
-  }
-}
-
-void ConsoleWindow::WriteBands(const Cells* shown, const Cells& next, const Placement& placement) {
+template <typename CellType>
+void ConsoleWindow::WriteRowBands(const CellType* cells, int width, int left,
+                                  const std::vector<RowBand>& bands) {
   const BufferPosition origin = model_.origin();
   std::vector<CHAR_INFO> buffer;
-  const SHORT left = Short(origin.column + placement.left);
-  for (const RowBand& band : BandsToWrite(shown, next, placement)) {
-    buffer.resize(static_cast<std::size_t>(band.count * kColumns));
+  const SHORT buffer_left = Short(origin.column + left);
+  for (const RowBand& band : bands) {
+    buffer.resize(static_cast<std::size_t>(band.count * width));
     for (std::size_t k = 0; k < buffer.size(); ++k) {
-      const Cell& cell = next[static_cast<std::size_t>(band.first_row * kColumns) + k];
-      const ConsoleCell shown_as = ToConsoleCell(cell, colours_, plain_attributes_);
+      const ConsoleCell shown_as = ToConsoleCell(
+          cells[static_cast<std::size_t>(band.first_row * width) + k], colours_, plain_attributes_);
       buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
       buffer[k].Attributes = shown_as.attributes;
     }
     const SHORT top = Short(origin.row + band.window_row);
-    SMALL_RECT region{left, top, Short(left + kColumns - 1), Short(top + band.count - 1)};
-    Check(WriteConsoleOutputW(output_, buffer.data(),
-                              COORD{static_cast<SHORT>(kColumns), static_cast<SHORT>(band.count)},
-                              COORD{0, 0}, &region));
-  }
-}
-
-void ConsoleWindow::WriteForm(const FormCells* shown, const FormCells& next) {
-  const BufferPosition origin = model_.origin();
-  std::vector<CHAR_INFO> buffer;
-  const SHORT left = Short(origin.column + next.left);
-  for (const RowBand& band : FormBandsToWrite(shown, next)) {
-    buffer.resize(static_cast<std::size_t>(band.count * next.columns));
-    for (std::size_t k = 0; k < buffer.size(); ++k) {
-      const FormCell& cell =
-          next.cells[static_cast<std::size_t>(band.first_row * next.columns) + k];
-      const ConsoleCell shown_as = ToConsoleCell(cell, colours_, plain_attributes_);
-      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
-      buffer[k].Attributes = shown_as.attributes;
-    }
-    const SHORT top = Short(origin.row + band.window_row);
-    SMALL_RECT region{left, top, Short(left + next.columns - 1), Short(top + band.count - 1)};
-    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(next.columns), Short(band.count)},
+    SMALL_RECT region{buffer_left, top, Short(buffer_left + width - 1),
+                      Short(top + band.count - 1)};
+    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(width), Short(band.count)},
                               COORD{0, 0}, &region));
   }
 }

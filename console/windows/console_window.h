@@ -41,6 +41,8 @@
 
 namespace zendrivo::console {
 
+struct RowBand;
+
 class ConsoleWindow final : public Display {
  public:
   // Takes over the console screen buffer `output` and, when it is a
@@ -79,9 +81,10 @@ class ConsoleWindow final : public Display {
   // Blanks `region` of the buffer, as far as it lies in it.
   void Blank(const WindowGeometry& region);
   void ClearWindow();
-  void WriteNotice(const std::vector<NoticeLine>& lines);
-  void WriteBands(const Cells* shown, const Cells& next, const Placement& placement);
-  void WriteForm(const FormCells* shown, const FormCells& next);
+  // Writes `bands` of rows `width` cells wide, taken row after row from
+  // `cells`, their left edge `left` columns into the window.
+  template <typename CellType>
+  void WriteRowBands(const CellType* cells, int width, int left, const std::vector<RowBand>& bands);
   // Tells the model and throws TerminalGone when `ok` is false.
   void Check(BOOL ok);
   // What a crash puts back: the model's armed settings.

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "console/capabilities.h"
-#include "console/windows/keyboard.h"
 #include "console/windows/console_window.h"
 #include "console/windows/control_events.h"
+#include "console/windows/keyboard.h"
 #include "console/windows/system_time.h"
 
 namespace zendrivo::console {

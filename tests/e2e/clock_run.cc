@@ -151,13 +151,11 @@ std::string PictureAppearance(const ScreenState& screen) {
                                        << Differences(seen, Appearance(pictures.front()));
 }
 
-::testing::AssertionResult BlankAroundPicture(const ScreenState& screen) {
-  const int top = PictureTop(screen);
-  const int left = PictureLeft(screen);
+::testing::AssertionResult BlankOutside(const ScreenState& screen, const WindowArea& area) {
   for (int row = 1; row <= screen.rows; ++row) {
     for (int column = 1; column <= screen.columns; ++column) {
-      const bool inside = row > top && row <= top + kPictureRows && column > left &&
-                          column <= left + kPictureColumns;
+      const bool inside = row > area.top && row <= area.top + area.rows && column > area.left &&
+                          column <= area.left + area.columns;
       const Cell& cell = screen.at(row, column);
       if (!inside && (cell.text != " " || !(cell.style == Style{}))) {
         return ::testing::AssertionFailure()
@@ -167,6 +165,11 @@ std::string PictureAppearance(const ScreenState& screen) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BlankAroundPicture(const ScreenState& screen) {
+  return BlankOutside(
+      screen, WindowArea{PictureTop(screen), PictureLeft(screen), kPictureRows, kPictureColumns});
 }
 
 ::testing::AssertionResult Restored(const TerminalSession& session) {

@@ -84,8 +84,18 @@ std::string PictureAppearance(const ScreenState& screen);
 ::testing::AssertionResult ShowsOneOf(const ScreenState& screen,
                                       const std::vector<Picture>& pictures);
 
-// Whether every cell of the window outside the picture is blank in the
+// A rectangle of the window, offsets from its top-left corner.
+struct WindowArea {
+  int top;
+  int left;
+  int rows;
+  int columns;
+};
+
+// Whether every cell of the window outside `area` is blank in the
 // terminal's default colours.
+::testing::AssertionResult BlankOutside(const ScreenState& screen, const WindowArea& area);
+// The same outside the picture.
 ::testing::AssertionResult BlankAroundPicture(const ScreenState& screen);
 
 // Whether the terminal is back as before the start: same settings, cursor

@@ -163,7 +163,7 @@ struct Size {
 };
 
 // The picture centred with room, exactly, a row or column short (spacer
-// rows left out, or the notice), and far too small.
+// rows left out, or a smaller form), and far too small.
 const std::vector<Size> kSizes = {{80, 25}, {100, 30}, {132, 43}, {81, 26}, {80, 24},
                                   {80, 20}, {80, 19},  {79, 25},  {40, 12}, {10, 3}};
 const std::vector<std::string> kTerms = {"xterm-256color", "xterm", "screen", "linux", "vt220"};

@@ -31,32 +31,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// A rectangle of the window, offsets from its top-left corner.
-struct Area {
-  int top;
-  int left;
-  int rows;
-  int columns;
-};
-
-// Whether every cell of the window outside `area` is blank in the
-// terminal's default colours: nothing of another form is left.
-::testing::AssertionResult BlankOutside(const ScreenState& screen, const Area& area) {
-  for (int row = 1; row <= screen.rows; ++row) {
-    for (int column = 1; column <= screen.columns; ++column) {
-      const bool inside = row > area.top && row <= area.top + area.rows && column > area.left &&
-                          column <= area.left + area.columns;
-      const Cell& cell = screen.at(row, column);
-      if (!inside && (cell.text != " " || !(cell.style == Style{}))) {
-        return ::testing::AssertionFailure()
-               << "row " << row << ", column " << column << " holds \"" << cell.text
-               << "\" on background " << cell.style.background;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 std::string Layers(const std::vector<std::string>& characters, const std::vector<std::string>& ink,
                    const std::vector<std::string>& paint) {
   std::string out = "characters:\n";
@@ -137,7 +111,7 @@ struct Position {
 struct HalfSizeWindow {
   int columns;
   int rows;
-  Area form;
+  WindowArea form;
   int digits_top;
   int digits_left;
   Position date;
@@ -348,7 +322,7 @@ TEST(WindowTest, NarrowerThanTheTimeShowsNothing) {
   session.Resize(7, 3);
   EXPECT_TRUE(session.WaitFor(
       [](const ScreenState& screen) {
-        return BlankOutside(screen, Area{0, 0, 0, 0});
+        return BlankOutside(screen, WindowArea{0, 0, 0, 0});
       },
       kDeadline));
   session.Resize(80, 25);

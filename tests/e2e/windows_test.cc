@@ -15,8 +15,8 @@
 #include <termios.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>

@@ -229,8 +229,8 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   ASSERT_TRUE(buffer.HasTheWantedSize());
   ASSERT_TRUE(buffer.ShowFrom(0));
   const WORD plain = buffer.Info().wAttributes;
-  const WORD reversed = static_cast<WORD>((plain & 0xff00) | (plain & 0x0f) << 4 |
-                                          (plain & 0xf0) >> 4);
+  const WORD reversed =
+      static_cast<WORD>((plain & 0xff00) | (plain & 0x0f) << 4 | (plain & 0xf0) >> 4);
   ConsoleWindow window(nullptr, buffer.handle(), nullptr, false);
   // Two by two blocks below and right of the one at row 10, column 40:
   // one whole cell at half size.

@@ -15,10 +15,9 @@ namespace {
 
 TEST(PictureFormTest, EachWindowSizeHasItsForm) {
   using enum FormKind;
-  constexpr FormOptions kUtf8{true, true, false};
-  constexpr FormOptions kAscii{true, false, false};
-  constexpr FormOptions kFill{true, true, true};
-  constexpr FormOptions kPictureOnly{false, true, true};
+  constexpr FormOptions kUtf8{true, false};
+  constexpr FormOptions kAscii{false, false};
+  constexpr FormOptions kFill{true, true};
   const struct {
     int rows;
     int columns;
@@ -51,12 +50,7 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
       {65535, 65535, kFill, {kPicture}},
       {19, 80, kFill, {kHalfSize}},
       // --fill in any locale: only full blocks and ASCII.
-      {67, 240, FormOptions{true, false, true}, {kScaled, 3}},
-      // A display that draws the picture and the notice alone.
-      {25, 80, kPictureOnly, {kPicture}},
-      {67, 240, kPictureOnly, {kPicture}},
-      {19, 80, kPictureOnly, {kNotice}},
-      {1, 1, kPictureOnly, {kNotice}},
+      {67, 240, FormOptions{false, true}, {kScaled, 3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
@@ -74,8 +68,7 @@ TEST(PictureFormTest, EveryFormFitsItsWindow) {
   const int sizes_columns[] = {1, 7, 8, 9, 10, 16, 17, 18, 37, 38, 39, 40, 79, 155, 156, 231, 240};
   for (const int rows : sizes_rows) {
     for (const int columns : sizes_columns) {
-      for (const FormOptions options :
-           {FormOptions{true, true, true}, FormOptions{true, false, false}}) {
+      for (const FormOptions options : {FormOptions{true, true}, FormOptions{false, false}}) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
                      (options.utf8 ? " UTF-8" : ""));
         const PictureForm form = ChooseForm(rows, columns, options);

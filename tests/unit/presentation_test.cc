@@ -39,7 +39,6 @@ Cells Filled(char character) {
 struct Drawn {
   std::optional<Region> blank;
   bool clear = false;
-  int notice_lines = 0;
   char previous = 0;  // the picture's cells before, 0: written in full (see IsBasis)
   char next = 0;      // the picture's cells, 0: no picture
   int top = 0;        // the window row of picture row 1
@@ -98,73 +97,51 @@ std::optional<Frame> RunSteps(Presentation& presentation, const std::vector<Step
 TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
   const Case cases[] = {
       {"nothing presented yet", {Window(0, 0, 30, 100)}, std::nullopt},
-      {"the first frame in full", {Show('a')}, Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
-      {"then only the changes", {Show('a'), Show('b')}, Drawn{{}, false, 0, 'a', 'b', 1, {23, 1}}},
+      {"the first frame in full", {Show('a')}, Drawn{{}, true, 0, 'a', 1, {23, 1}}},
+      {"then only the changes", {Show('a'), Show('b')}, Drawn{{}, false, 'a', 'b', 1, {23, 1}}},
       {"the same cells again: the time written again",
        {Show('a'), Show('b'), Show('b')},
-       Drawn{{}, false, 0, 'b', 'b', 1, {23, 1}}},
+       Drawn{{}, false, 'b', 'b', 1, {23, 1}}},
       {"nothing presented since", {Show('a'), Window(0, 0, 25, 80)}, std::nullopt},
       {"refreshed: every cell, not cleared",
        {Show('a'), kRefresh, Show('b')},
-       Drawn{{}, false, 0, 0, 'b', 1, {23, 1}}},
+       Drawn{{}, false, 0, 'b', 1, {23, 1}}},
       {"refreshed once",
        {Show('a'), kRefresh, Show('b'), Show('c')},
-       Drawn{{}, false, 0, 'b', 'c', 1, {23, 1}}},
-      {"the notice refreshed: nothing",
-       {Window(0, 0, 10, 40), Show('a'), kRefresh, Show('b')},
-       std::nullopt},
-      {"a small window: the notice",
-       {Window(0, 0, 10, 40), Show('a')},
-       Drawn{{}, true, 2, 0, 0, 0, {3, 1}}},
-      {"the notice once", {Window(0, 0, 10, 40), Show('a'), Show('b')}, std::nullopt},
-      {"a window of one row: the notice cut to it",
-       {Window(0, 0, 1, 40), Show('a')},
-       Drawn{{}, true, 1, 0, 0, 0, {1, 1}}},
-      {"grown from the notice: the picture in full",
-       {Window(0, 0, 10, 40), Show('a'), Window(0, 0, 30, 100)},
-       Drawn{{}, true, 0, 0, 'a', 3, {25, 11}}},
+       Drawn{{}, false, 'b', 'c', 1, {23, 1}}},
       {"resized: in full at its new place",
        {Show('a'), Window(0, 0, 30, 100)},
-       Drawn{{}, true, 0, 0, 'a', 3, {25, 11}}},
+       Drawn{{}, true, 0, 'a', 3, {25, 11}}},
       {"lower: in full, spacer rows left out",
        {Show('a'), Window(0, 0, 22, 80)},
-       Drawn{{}, true, 0, 0, 'a', 1, {20, 1}}},
-      {"a repaint: in full", {Show('a'), kRepaint}, Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+       Drawn{{}, true, 0, 'a', 1, {20, 1}}},
+      {"a repaint: in full", {Show('a'), kRepaint}, Drawn{{}, true, 0, 'a', 1, {23, 1}}},
       {"a frame cut short: in full",
        {Show('a'), Show('b'), kCut},
-       Drawn{{}, true, 0, 0, 'b', 1, {23, 1}}},
-      {"a repaint of the notice",
-       {Window(0, 0, 10, 40), Show('a'), kRepaint},
-       Drawn{{}, true, 2, 0, 0, 0, {3, 1}}},
+       Drawn{{}, true, 0, 'b', 1, {23, 1}}},
       // The Windows console's view scrolled: the picture left at its old
       // place in the buffer is blanked, then drawn in the window.
       {"moved down: the old place blanked",
        {Show('a'), Window(40, 0, 25, 80)},
-       Drawn{Region{-39, 1, 25, 80}, true, 0, 0, 'a', 1, {23, 1}}},
+       Drawn{Region{-39, 1, 25, 80}, true, 0, 'a', 1, {23, 1}}},
       {"moved up over part of it",
        {Window(50, 0, 30, 100), Show('a'), Window(45, 0, 30, 100)},
-       Drawn{Region{8, 11, 25, 80}, true, 0, 0, 'a', 3, {25, 11}}},
+       Drawn{Region{8, 11, 25, 80}, true, 0, 'a', 3, {25, 11}}},
       {"moved across",
        {Window(0, 0, 25, 80), Show('a'), Window(0, 20, 25, 80)},
-       Drawn{Region{1, -19, 25, 80}, true, 0, 0, 'a', 1, {23, 1}}},
+       Drawn{Region{1, -19, 25, 80}, true, 0, 'a', 1, {23, 1}}},
       {"moved and resized: the old picture's rows",
        {Window(0, 0, 22, 80), Show('a'), Window(10, 0, 30, 100)},
-       Drawn{Region{-9, 1, 22, 80}, true, 0, 0, 'a', 3, {25, 11}}},
-      {"the notice moved: its lines blanked",
-       {Window(0, 0, 10, 40), Show('a'), Window(5, 0, 10, 40)},
-       Drawn{Region{-4, 1, 2, 40}, true, 2, 0, 0, 0, {3, 1}}},
-      {"moved from the notice to the picture",
-       {Window(0, 0, 10, 40), Show('a'), Window(5, 0, 30, 100)},
-       Drawn{Region{-4, 1, 2, 40}, true, 0, 0, 'a', 3, {25, 11}}},
+       Drawn{Region{-9, 1, 22, 80}, true, 0, 'a', 3, {25, 11}}},
       {"moved, then a change: no more blanking",
        {Show('a'), Window(40, 0, 25, 80), Show('b')},
-       Drawn{{}, false, 0, 'a', 'b', 1, {23, 1}}},
+       Drawn{{}, false, 'a', 'b', 1, {23, 1}}},
       {"moved, then cut and drawn again in place",
        {Show('a'), Window(40, 0, 25, 80), kCut},
-       Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+       Drawn{{}, true, 0, 'a', 1, {23, 1}}},
       {"moved before anything was drawn",
        {Window(40, 0, 25, 80), Show('a')},
-       Drawn{{}, true, 0, 0, 'a', 1, {23, 1}}},
+       Drawn{{}, true, 0, 'a', 1, {23, 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +152,6 @@ TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
     const Drawn& drawn = *c.drawn;
     EXPECT_EQ(frame->blank, drawn.blank);
     EXPECT_EQ(frame->clear, drawn.clear);
-    EXPECT_EQ(static_cast<int>(frame->notice.size()), drawn.notice_lines);
     if (drawn.previous == 0) {
       EXPECT_EQ(frame->previous, nullptr);
     } else {
@@ -238,12 +214,12 @@ TEST(PresentationTest, TheChangesOfManyFramesAddUpToTheLatestCells) {
 
 // The other forms, for a display that draws them: each drawn in full on a
 // cleared window when the form or the window changes, then only the
-// changes; the picture and the notice alone for a display that does not.
+// changes.
 TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
   const Cells first = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024")).cells();
   const Cells second = testing::ScreenOf(testing::ClockPicture("12:34:57", "07.03.2024")).cells();
   Presentation presentation;
-  presentation.SetFormOptions({true, true, false});
+  presentation.SetFormOptions({true, false});
   presentation.PlaceWindow({0, 0, 12, 50});
   presentation.SetTimeText("12:34:56");
   presentation.Present(first);
@@ -278,19 +254,11 @@ TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
   ASSERT_TRUE(frame && frame->next);
   EXPECT_TRUE(frame->clear);
   EXPECT_EQ(frame->form, nullptr) << "the picture, centred";
-  presentation.SetFormOptions({true, true, true});
+  presentation.SetFormOptions({true, true});
   frame = presentation.NextFrame();
   ASSERT_TRUE(frame && frame->form);
   EXPECT_TRUE(frame->clear);
   EXPECT_EQ(presentation.form(), (PictureForm{FormKind::kScaled, 3}));
-
-  Presentation picture_only;
-  picture_only.PlaceWindow({0, 0, 12, 50});
-  picture_only.Present(first);
-  frame = picture_only.NextFrame();
-  ASSERT_TRUE(frame);
-  EXPECT_EQ(frame->notice.size(), 2u);
-  EXPECT_EQ(frame->form, nullptr);
 }
 
 }  // namespace

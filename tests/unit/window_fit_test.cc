@@ -4,7 +4,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 namespace zendrivo::console {
 namespace {
@@ -35,7 +34,6 @@ TEST(WindowFitTest, WholePictureFromTwentyRowsUp) {
   for (const FitCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
     const WindowFit fit = FitWindow(c.rows, c.columns);
-    ASSERT_FALSE(fit.notice);
     EXPECT_EQ(fit.placement.left, c.left);
     EXPECT_EQ(fit.placement.columns, c.columns);
     int window_row = c.top;
@@ -47,42 +45,6 @@ TEST(WindowFitTest, WholePictureFromTwentyRowsUp) {
     EXPECT_EQ(ExitPosition(fit), c.exit_position);
     // The exit row is the one just under the date line (row 22).
     EXPECT_EQ(ExitPosition(fit).row, fit.placement.rows[21] + 1);
-  }
-}
-
-TEST(WindowFitTest, NoticeInASmallerWindowWithTheCursorUnderIt) {
-  struct NoticeCase {
-    int rows;
-    int columns;
-    std::vector<NoticeLine> lines;
-    WindowPosition exit_position;
-  };
-  const NoticeCase cases[] = {
-      {19,
-       80,
-       {{{1, 28}, "Das Fenster ist zu klein:"}, {{2, 27}, "mindestens 80 x 20 Zeichen."}},
-       {3, 1}},
-      {25,
-       79,
-       {{{1, 28}, "Das Fenster ist zu klein:"}, {{2, 27}, "mindestens 80 x 20 Zeichen."}},
-       {3, 1}},
-      {2,
-       26,
-       {{{1, 1}, "Das Fenster ist zu klein:"}, {{2, 1}, "mindestens 80 x 20 Zeichen"}},
-       {2, 1}},
-      {1, 10, {{{1, 1}, "Das Fenste"}}, {1, 1}},
-  };
-  for (const NoticeCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
-    const WindowFit fit = FitWindow(c.rows, c.columns);
-    ASSERT_TRUE(fit.notice);
-    const std::vector<NoticeLine> lines = NoticeLayout(fit);
-    ASSERT_EQ(lines.size(), c.lines.size());
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      EXPECT_EQ(lines[k].start, c.lines[k].start) << "line " << k;
-      EXPECT_EQ(lines[k].text, c.lines[k].text) << "line " << k;
-    }
-    EXPECT_EQ(ExitPosition(fit), c.exit_position);
   }
 }
 
