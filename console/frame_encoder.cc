@@ -1,5 +1,6 @@
 #include "console/frame_encoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -182,12 +183,22 @@ FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabiliti
 void FrameEncoder::Forget() {
   row_ = 0;
   column_ = 0;
+  pen_ = Pen{};
   pen_known_ = false;
   pen_reset_ = false;
 }
 
+void FrameEncoder::Restore(const Cursor& cursor) {
+  row_ = cursor.row;
+  column_ = cursor.column;
+  pen_ = cursor.pen;
+  pen_known_ = cursor.pen_known;
+  pen_reset_ = cursor.pen_reset;
+}
+
 void FrameEncoder::Park(int row, int column, std::string& out) {
   if (!pen_reset_) out += "\x1b[0m";
+  pen_ = Pen{};
   pen_known_ = false;
   pen_reset_ = true;
   MoveTo(row, column, out);
@@ -240,102 +251,149 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
     const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
     if (window_row == 0) continue;
     const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
+    const Cell* cells = next.data() + row_start;
     // Most rows stay as they were: one comparison of the whole row skips
     // them. Cells compare equal exactly when their bytes do.
     static_assert(std::has_unique_object_representations_v<Cell>);
-    if (shown != nullptr && std::memcmp(shown->data() + row_start, next.data() + row_start,
-                                        kColumns * sizeof(Cell)) == 0) {
+    if (shown != nullptr &&
+        std::memcmp(shown->data() + row_start, cells, kColumns * sizeof(Cell)) == 0) {
       continue;
     }
-    const auto changed = [&](int column) {
-      const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
-      return shown == nullptr || (*shown)[index] != next[index];
-    };
-    const auto look_at = [&](int column) {
-      return LookOf(next[row_start + static_cast<std::size_t>(column - 1)], capabilities_);
-    };
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!changed(column)) continue;
-      const int window_column = placement.left + column;
-      Look look = look_at(column);
-      // A run of blanks of one colour is written in one pen. The colour of
-      // the blank after it helps choose the pen's ink.
-      int run = 1;
-      int next_colour = -1;
-      if (look.blank) {
-        const auto alike = [&](int at) {
-          // A cell like the one before it looks like it.
-          if (next[row_start + static_cast<std::size_t>(at - 1)] ==
-              next[row_start + static_cast<std::size_t>(at - 2)]) {
-            return true;
-          }
-          const Look other = look_at(at);
-          return other.blank && other.pen.background == look.pen.background &&
-                 other.pen.blink == look.pen.blink;
-        };
-        while (column + run <= kColumns && alike(column + run)) ++run;
-        if (column + run <= kColumns) {
-          const Look after = look_at(column + run);
-          if (after.blank) next_colour = after.pen.background;
-        }
-      }
-      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
-
-      if (row_ == window_row && column_ < window_column && pen_known_) {
-        // A short gap of unchanged cells in the current attributes is
-        // cheaper to write again than to jump over.
-        const int gap = window_column - column_;
-        const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
-        std::size_t rewrite_cost = 0;
-        bool rewrite = true;
-        for (int k = 0; rewrite && k < gap; ++k) {
-          const Look unchanged = look_at(column - gap + k);
-          rewrite_cost += unchanged.size();
-          rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
-        }
-        if (rewrite) {
-          for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
-        } else {
-          out += "\x1b[";
-          if (gap > 1) AppendNumber(gap, out);
-          out.push_back('C');
-        }
-        column_ = window_column;
-      }
-      MoveTo(window_row, window_column, out);
-      SetPen(look.pen, out);
-
-      if (look.blank) {
-        // The run is written at once, or, where the erase and the move past
-        // it are shorter than the spaces, erased: ECH erases with the
-        // background just set and leaves the cursor where it stands, for
-        // the next write to move on from.
-        while (run > 1 && !changed(column + run - 1)) --run;
-        bool more_in_row = false;
-        for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
-          more_in_row = changed(later);
-        }
-        const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
-        // Terminals differ in what an erase does in reverse video.
-        if (capabilities_.erases_in_colour && !look.pen.blink && !look.pen.reverse &&
-            erase_cost < static_cast<std::size_t>(run)) {
-          out += "\x1b[";
-          AppendNumber(run, out);
-          out.push_back('X');
-          column += run - 1;
-          continue;
-        }
-        out.append(static_cast<std::size_t>(run), ' ');
-      } else {
-        look.AppendTo(out);
-      }
-      column += run - 1;
-      const int last = window_column + run - 1;
-      // Autowrap is off, so a write into the window's last column leaves
-      // the cursor there; other terminals differ, so forget it.
-      column_ = last < placement.columns ? last + 1 : 0;
-      if (column_ == 0) row_ = 0;
+    Marks written;
+    for (std::size_t column = 0; column < kColumns; ++column) {
+      written[column] = shown == nullptr || (*shown)[row_start + column] != cells[column];
     }
+
+    // The steps of the row's last encoding that looked only at cells
+    // before the first that differs now are taken as they were.
+    RowRecord& record = records_[static_cast<std::size_t>(row - 1)];
+    int first_column = 1;
+    if (record.valid && record.window_row == window_row && record.left == placement.left &&
+        record.window_columns == placement.columns && record.written == written &&
+        record.entry == Now()) {
+      const auto differs = static_cast<int>(
+          std::mismatch(cells, cells + kColumns, record.cells.begin()).first - cells + 1);
+      // The steps look at ever later cells.
+      const auto kept = static_cast<std::size_t>(
+          std::partition_point(record.steps.begin(), record.steps.end(),
+                               [&](const Step& step) { return step.reach < differs; }) -
+          record.steps.begin());
+      if (kept == record.steps.size()) {
+        out += record.bytes;
+        Restore(record.exit);
+        continue;
+      }
+      const Step& resume = record.steps[kept];
+      out.append(record.bytes, 0, resume.offset);
+      record.bytes.resize(resume.offset);
+      record.steps.resize(kept);
+      Restore(resume.cursor);
+      first_column = resume.column;
+    } else {
+      record.valid = true;
+      record.window_row = window_row;
+      record.left = placement.left;
+      record.window_columns = placement.columns;
+      record.written = written;
+      record.entry = Now();
+      record.bytes.clear();
+      record.steps.clear();
+    }
+    std::copy(cells, cells + kColumns, record.cells.begin());
+    const std::size_t row_begin = out.size() - record.bytes.size();
+    EncodeRow(cells, written, window_row, placement, first_column, row_begin, record, out);
+    record.bytes.append(out, row_begin + record.bytes.size());
+    record.exit = Now();
+  }
+}
+
+void FrameEncoder::EncodeRow(const Cell* cells, const Marks& written, int window_row,
+                             const Placement& placement, int column, std::size_t row_begin,
+                             RowRecord& record, std::string& out) {
+  const auto changed = [&](int at) { return written[static_cast<std::size_t>(at - 1)]; };
+  const auto look_at = [&](int at) { return LookOf(cells[at - 1], capabilities_); };
+  for (; column <= kColumns; ++column) {
+    if (!changed(column)) continue;
+    const int window_column = placement.left + column;
+    Look look = look_at(column);
+    // A run of blanks of one colour is written in one pen. The colour of
+    // the blank after it helps choose the pen's ink.
+    int run = 1;
+    int next_colour = -1;
+    if (look.blank) {
+      const auto alike = [&](int at) {
+        // A cell like the one before it looks like it.
+        if (cells[at - 1] == cells[at - 2]) return true;
+        const Look other = look_at(at);
+        return other.blank && other.pen.background == look.pen.background &&
+               other.pen.blink == look.pen.blink;
+      };
+      while (column + run <= kColumns && alike(column + run)) ++run;
+      if (column + run <= kColumns) {
+        const Look after = look_at(column + run);
+        if (after.blank) next_colour = after.pen.background;
+      }
+    }
+    // Nothing that follows looks at a cell beyond the one after the run.
+    const int reach = look.blank ? std::min(column + run, kColumns) : column;
+    record.steps.push_back(Step{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(reach),
+                                static_cast<std::uint16_t>(out.size() - row_begin), Now()});
+    look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
+
+    if (row_ == window_row && column_ < window_column && pen_known_) {
+      // A short gap of unchanged cells in the current attributes is
+      // cheaper to write again than to jump over.
+      const int gap = window_column - column_;
+      const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
+      std::size_t rewrite_cost = 0;
+      bool rewrite = true;
+      for (int k = 0; rewrite && k < gap; ++k) {
+        const Look unchanged = look_at(column - gap + k);
+        rewrite_cost += unchanged.size();
+        rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
+      }
+      if (rewrite) {
+        for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
+      } else {
+        out += "\x1b[";
+        if (gap > 1) AppendNumber(gap, out);
+        out.push_back('C');
+      }
+      column_ = window_column;
+    }
+    MoveTo(window_row, window_column, out);
+    SetPen(look.pen, out);
+
+    if (look.blank) {
+      // The run is written at once, or, where the erase and the move past
+      // it are shorter than the spaces, erased: ECH erases with the
+      // background just set and leaves the cursor where it stands, for
+      // the next write to move on from.
+      while (run > 1 && !changed(column + run - 1)) --run;
+      bool more_in_row = false;
+      for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
+        more_in_row = changed(later);
+      }
+      const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
+      // Terminals differ in what an erase does in reverse video.
+      if (capabilities_.erases_in_colour && !look.pen.blink && !look.pen.reverse &&
+          erase_cost < static_cast<std::size_t>(run)) {
+        out += "\x1b[";
+        AppendNumber(run, out);
+        out.push_back('X');
+        column += run - 1;
+        continue;
+      }
+      out.append(static_cast<std::size_t>(run), ' ');
+    } else {
+      look.AppendTo(out);
+    }
+    column += run - 1;
+    const int last = window_column + run - 1;
+    // Autowrap is off, so a write into the window's last column leaves
+    // the cursor there; other terminals differ, so forget it.
+    column_ = last < placement.columns ? last + 1 : 0;
+    if (column_ == 0) row_ = 0;
   }
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/presentation.h"
 #include "picture.h"
 #include "terminal_model.h"
 
@@ -191,6 +194,74 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The encoder replays each row's bytes from the frame before as far as the
+// row is the same. Over a run of frames as the presentation hands them
+// over (the clock's seconds with the redrawn areas to be written again,
+// now and then a few cells changed anywhere, a frame in full, another
+// placement), every frame's bytes are exactly those of an encoder that
+// never saw a frame before, from the same parked state, and the terminal
+// shows every frame.
+TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
+  Capabilities capabilities = GetParam().capabilities;
+  for (const bool erases : {true, false}) {
+    capabilities.erases_in_colour = erases;
+    std::mt19937 random(7);
+    const auto chance = [&](int percent) {
+      return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    FrameEncoder encoder(capabilities);
+    TerminalModel terminal(25, 80, capabilities);
+    std::string parked;
+    encoder.Park(23, 1, parked);
+    terminal.Feed(parked);
+    Cells shown{};
+    bool first = true;
+    for (int second = 0; second < 150; ++second) {
+      char time[9];
+      std::snprintf(time, sizeof time, "12:%02d:%02d", 34 + second / 60, second % 60);
+      Cells next = Clock(time).cells();
+      const int edits = chance(30) ? std::uniform_int_distribution<int>(1, 4)(random) : 0;
+      for (int k = 0; k < edits; ++k) {
+        Cell& cell = next[std::uniform_int_distribution<std::size_t>(0, next.size() - 1)(random)];
+        const unsigned char characters[] = {' ', kFullBlock, 'a'};
+        const std::uint8_t attributes[] = {0x71, 0x17, 0x47, 0xf4, 0x74};
+        cell.character = characters[std::uniform_int_distribution<int>(0, 2)(random)];
+        cell.attribute = attributes[std::uniform_int_distribution<int>(0, 4)(random)];
+      }
+      const bool full = first || chance(5);
+      Cells previous = shown;
+      for (const PictureArea& area : kRedrawnAreas) {
+        for (int row = area.top; row <= area.bottom; ++row) {
+          for (int column = area.left; column <= area.right; ++column) {
+            Cell& cell = previous[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+            cell = next[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+            cell.character = static_cast<unsigned char>(cell.character ^ 1);
+          }
+        }
+      }
+      const Placement placement = chance(5) ? Shifted(1, 3, 86) : Placement{};
+      SCOPED_TRACE(std::string(time) + (erases ? "" : ", no erase"));
+
+      std::string out;
+      encoder.Encode(full ? nullptr : &previous, next, placement, out);
+      FrameEncoder fresh(capabilities);
+      std::string ignored;
+      fresh.Park(23, 1, ignored);
+      std::string expected;
+      fresh.Encode(full ? nullptr : &previous, next, placement, expected);
+      ASSERT_EQ(out, expected);
+      encoder.Park(23, 1, out);
+      // A frame shown elsewhere leaves the next to be written in full.
+      first = placement.left != 0;
+      if (first) continue;
+      terminal.Feed(out);
+      shown = next;
+      EXPECT_EQ(terminal.fault(), "");
+      EXPECT_EQ(Differences(terminal, next, placement), "");
+    }
+  }
+}
 
 // Every row different, so that a row shown in the wrong place is seen.
 Screen NumberedRows(char first) {
