@@ -81,6 +81,39 @@ bool Shows(const Pen& pen, const Look& look) {
   return colour == look.pen.background && pen.blink == look.pen.blink && Contrasts(ink, colour);
 }
 
+// Cells compare equal exactly when their bytes do: rows are compared by
+// their bytes, in words, with no branch per cell.
+static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
+
+std::uint16_t BytesOf(const Cell* cell) {
+  std::uint16_t bytes;
+  std::memcpy(&bytes, cell, sizeof bytes);
+  return bytes;
+}
+
+// Marks the cells of row `b` that differ from those of row `a`.
+void Differing(const Cell* a, const Cell* b, std::array<bool, kColumns>& marks) {
+  for (std::size_t column = 0; column < kColumns; ++column) {
+    marks[column] = BytesOf(a + column) != BytesOf(b + column);
+  }
+}
+
+// The first column (from 0) where rows `a` and `b` differ; kColumns if none.
+int FirstDifference(const Cell* a, const Cell* b) {
+  constexpr int kPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+  static_assert(kColumns % kPerWord == 0);
+  int column = 0;
+  for (; column < kColumns; column += kPerWord) {
+    std::uint64_t left;
+    std::uint64_t right;
+    std::memcpy(&left, a + column, sizeof left);
+    std::memcpy(&right, b + column, sizeof right);
+    if (left != right) break;
+  }
+  while (column < kColumns && BytesOf(a + column) == BytesOf(b + column)) ++column;
+  return column;
+}
+
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
 int AnsiColour(std::uint8_t pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
@@ -253,15 +286,16 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
     const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
     const Cell* cells = next.data() + row_start;
     // Most rows stay as they were: one comparison of the whole row skips
-    // them. Cells compare equal exactly when their bytes do.
-    static_assert(std::has_unique_object_representations_v<Cell>);
+    // them.
     if (shown != nullptr &&
         std::memcmp(shown->data() + row_start, cells, kColumns * sizeof(Cell)) == 0) {
       continue;
     }
     Marks written;
-    for (std::size_t column = 0; column < kColumns; ++column) {
-      written[column] = shown == nullptr || (*shown)[row_start + column] != cells[column];
+    if (shown == nullptr) {
+      written.fill(true);
+    } else {
+      Differing(shown->data() + row_start, cells, written);
     }
 
     // The steps of the row's last encoding that looked only at cells
@@ -271,8 +305,7 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
     if (record.valid && record.window_row == window_row && record.left == placement.left &&
         record.window_columns == placement.columns && record.written == written &&
         record.entry == Now()) {
-      const auto differs = static_cast<int>(
-          std::mismatch(cells, cells + kColumns, record.cells.begin()).first - cells + 1);
+      const int differs = FirstDifference(record.cells.data(), cells) + 1;
       // The steps look at ever later cells.
       const auto kept = static_cast<std::size_t>(
           std::partition_point(record.steps.begin(), record.steps.end(),
