@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zendrivo::console {
@@ -456,6 +457,21 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
                            shown->rows != next.rows || shown->columns != next.columns)) {
     shown = nullptr;
   }
+  // The full block and ASCII look as in the picture; a block element
+  // has the colours of a character, and is no blank.
+  const auto look_of = [&](const FormCell& cell) {
+    const char32_t character = cell.character;
+    const bool own_glyph = capabilities_.utf8 && character >= 0xa0 && character < 0x10000 &&
+                           (character < 0xd800 || character > 0xdfff) &&
+                           character != kFullBlockCharacter;
+    const unsigned char as_cell = character == kFullBlockCharacter ? kFullBlock
+                                  : character < 0x80 ? static_cast<unsigned char>(character)
+                                  : own_glyph        ? static_cast<unsigned char>(' ')
+                                                     : static_cast<unsigned char>('?');
+    Look look = LookOf(Cell{as_cell, cell.attribute}, capabilities_);
+    if (own_glyph) look.blank = false;
+    return std::pair{look, own_glyph};
+  };
   for (int row = 0; row < next.rows; ++row) {
     for (int column = 0; column < next.columns; ++column) {
       const FormCell& cell = next.at(row, column);
@@ -463,17 +479,15 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
       const int window_row = next.top + row + 1;
       const int window_column = next.left + column + 1;
       if (window_column > window_columns) break;
-      // The full block and ASCII look as in the picture; a block element
-      // has the colours of a character.
-      const char32_t character = cell.character;
-      const bool own_glyph = capabilities_.utf8 && character >= 0xa0 && character < 0x10000 &&
-                             (character < 0xd800 || character > 0xdfff) &&
-                             character != kFullBlockCharacter;
-      const unsigned char as_cell = character == kFullBlockCharacter ? kFullBlock
-                                    : character < 0x80 ? static_cast<unsigned char>(character)
-                                    : own_glyph        ? static_cast<unsigned char>(' ')
-                                                       : static_cast<unsigned char>('?');
-      const Look look = LookOf(Cell{as_cell, cell.attribute}, capabilities_);
+      auto [look, own_glyph] = look_of(cell);
+      // A blank's ink contrasts with its colour, for the cursor; the
+      // colour of a blank after it helps choose it, as in the picture.
+      int next_colour = -1;
+      if (look.blank && column + 1 < next.columns) {
+        const Look after = look_of(next.at(row, column + 1)).first;
+        if (after.blank) next_colour = after.pen.background;
+      }
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
       if (row_ == window_row && column_ != 0 && column_ < window_column) {
         const int gap = window_column - column_;
         out += "\x1b[";
@@ -484,7 +498,7 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
       if (own_glyph) {
-        AppendUtf8(character, out);
+        AppendUtf8(cell.character, out);
       } else {
         look.AppendTo(out);
       }

@@ -67,9 +67,10 @@ class FrameEncoder {
   // into showing `next`; with `shown` null, every cell is written. Rows
   // the placement leaves out are not written.
   void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
-  // The same for another form's cells, in a window `window_columns` wide;
-  // its characters other than printable ASCII and the full block are sent
-  // in UTF-8 where the locale is UTF-8, as '?' elsewhere.
+  // The same for another form's cells, in a window `window_columns` wide:
+  // blocks and spaces as in the picture, each blank's ink contrasting with
+  // its colour; its characters other than printable ASCII and the full
+  // block are sent in UTF-8 where the locale is UTF-8, as '?' elsewhere.
   void EncodeForm(const FormCells* shown, const FormCells& next, int window_columns,
                   std::string& out);
   // Appends an absolute move to a window row and column (from 1).
