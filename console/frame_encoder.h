@@ -100,7 +100,7 @@ class FrameEncoder {
   struct Step {
     std::uint8_t column;
     std::uint8_t reach;
-    std::uint16_t offset;
+    std::uint16_t offset;  // a row's bytes are a few kilobytes at most
     Cursor cursor;
   };
   // A row as last encoded, and what its bytes were made from.
