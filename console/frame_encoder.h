@@ -12,8 +12,8 @@
 // 10 parameters, the most some terminals take: a longer colour change is
 // sent as two.
 //
-// A row's bytes depend only on its cells, which of them are to be written
-// and where the cursor and the pen stand when it begins. The encoder keeps
+// A row's bytes depend only on its cells, which of them are to be written,
+// where it is placed and where the cursor and the pen stand when it begins. The encoder keeps
 // each row's last bytes and replays them as far as the row is the same:
 // only from the first step that looks at a changed cell on is it encoded
 // again. The clock, redrawing its fourteen digit rows every second, thus
@@ -109,7 +109,7 @@ class FrameEncoder {
     int window_row = 0;
     int left = 0;
     int window_columns = 0;
-    Marks written;
+    Marks written{};
     Cursor entry;
     std::array<Cell, kColumns> cells{};
     std::string bytes;
