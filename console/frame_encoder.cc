@@ -1,9 +1,11 @@
 #include "console/frame_encoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zendrivo::console {
@@ -78,6 +80,39 @@ bool Shows(const Pen& pen, const Look& look) {
   const std::uint8_t colour = pen.reverse ? pen.foreground : pen.background;
   const std::uint8_t ink = pen.reverse ? pen.background : pen.foreground;
   return colour == look.pen.background && pen.blink == look.pen.blink && Contrasts(ink, colour);
+}
+
+// Cells compare equal exactly when their bytes do: rows are compared by
+// their bytes, in words, with no branch per cell.
+static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
+
+std::uint16_t BytesOf(const Cell* cell) {
+  std::uint16_t bytes;
+  std::memcpy(&bytes, cell, sizeof bytes);
+  return bytes;
+}
+
+// Marks the cells of row `b` that differ from those of row `a`.
+void Differing(const Cell* a, const Cell* b, std::array<bool, kColumns>& marks) {
+  for (std::size_t column = 0; column < kColumns; ++column) {
+    marks[column] = BytesOf(a + column) != BytesOf(b + column);
+  }
+}
+
+// The first column (from 0) where rows `a` and `b` differ; kColumns if none.
+int FirstDifference(const Cell* a, const Cell* b) {
+  constexpr int kPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+  static_assert(kColumns % kPerWord == 0);
+  int column = 0;
+  for (; column < kColumns; column += kPerWord) {
+    std::uint64_t left;
+    std::uint64_t right;
+    std::memcpy(&left, a + column, sizeof left);
+    std::memcpy(&right, b + column, sizeof right);
+    if (left != right) break;
+  }
+  while (column < kColumns && BytesOf(a + column) == BytesOf(b + column)) ++column;
+  return column;
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
@@ -182,12 +217,22 @@ FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabiliti
 void FrameEncoder::Forget() {
   row_ = 0;
   column_ = 0;
+  pen_ = Pen{};
   pen_known_ = false;
   pen_reset_ = false;
 }
 
+void FrameEncoder::Restore(const Cursor& cursor) {
+  row_ = cursor.row;
+  column_ = cursor.column;
+  pen_ = cursor.pen;
+  pen_known_ = cursor.pen_known;
+  pen_reset_ = cursor.pen_reset;
+}
+
 void FrameEncoder::Park(int row, int column, std::string& out) {
   if (!pen_reset_) out += "\x1b[0m";
+  pen_ = Pen{};
   pen_known_ = false;
   pen_reset_ = true;
   MoveTo(row, column, out);
@@ -240,102 +285,149 @@ void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement
     const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
     if (window_row == 0) continue;
     const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
+    const Cell* cells = next.data() + row_start;
     // Most rows stay as they were: one comparison of the whole row skips
-    // them. Cells compare equal exactly when their bytes do.
-    static_assert(std::has_unique_object_representations_v<Cell>);
-    if (shown != nullptr && std::memcmp(shown->data() + row_start, next.data() + row_start,
-                                        kColumns * sizeof(Cell)) == 0) {
+    // them.
+    if (shown != nullptr &&
+        std::memcmp(shown->data() + row_start, cells, kColumns * sizeof(Cell)) == 0) {
       continue;
     }
-    const auto changed = [&](int column) {
-      const std::size_t index = row_start + static_cast<std::size_t>(column - 1);
-      return shown == nullptr || (*shown)[index] != next[index];
-    };
-    const auto look_at = [&](int column) {
-      return LookOf(next[row_start + static_cast<std::size_t>(column - 1)], capabilities_);
-    };
-    for (int column = 1; column <= kColumns; ++column) {
-      if (!changed(column)) continue;
-      const int window_column = placement.left + column;
-      Look look = look_at(column);
-      // A run of blanks of one colour is written in one pen. The colour of
-      // the blank after it helps choose the pen's ink.
-      int run = 1;
-      int next_colour = -1;
-      if (look.blank) {
-        const auto alike = [&](int at) {
-          // A cell like the one before it looks like it.
-          if (next[row_start + static_cast<std::size_t>(at - 1)] ==
-              next[row_start + static_cast<std::size_t>(at - 2)]) {
-            return true;
-          }
-          const Look other = look_at(at);
-          return other.blank && other.pen.background == look.pen.background &&
-                 other.pen.blink == look.pen.blink;
-        };
-        while (column + run <= kColumns && alike(column + run)) ++run;
-        if (column + run <= kColumns) {
-          const Look after = look_at(column + run);
-          if (after.blank) next_colour = after.pen.background;
-        }
-      }
-      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
-
-      if (row_ == window_row && column_ < window_column && pen_known_) {
-        // A short gap of unchanged cells in the current attributes is
-        // cheaper to write again than to jump over.
-        const int gap = window_column - column_;
-        const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
-        std::size_t rewrite_cost = 0;
-        bool rewrite = true;
-        for (int k = 0; rewrite && k < gap; ++k) {
-          const Look unchanged = look_at(column - gap + k);
-          rewrite_cost += unchanged.size();
-          rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
-        }
-        if (rewrite) {
-          for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
-        } else {
-          out += "\x1b[";
-          if (gap > 1) AppendNumber(gap, out);
-          out.push_back('C');
-        }
-        column_ = window_column;
-      }
-      MoveTo(window_row, window_column, out);
-      SetPen(look.pen, out);
-
-      if (look.blank) {
-        // The run is written at once, or, where the erase and the move past
-        // it are shorter than the spaces, erased: ECH erases with the
-        // background just set and leaves the cursor where it stands, for
-        // the next write to move on from.
-        while (run > 1 && !changed(column + run - 1)) --run;
-        bool more_in_row = false;
-        for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
-          more_in_row = changed(later);
-        }
-        const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
-        // Terminals differ in what an erase does in reverse video.
-        if (capabilities_.erases_in_colour && !look.pen.blink && !look.pen.reverse &&
-            erase_cost < static_cast<std::size_t>(run)) {
-          out += "\x1b[";
-          AppendNumber(run, out);
-          out.push_back('X');
-          column += run - 1;
-          continue;
-        }
-        out.append(static_cast<std::size_t>(run), ' ');
-      } else {
-        look.AppendTo(out);
-      }
-      column += run - 1;
-      const int last = window_column + run - 1;
-      // Autowrap is off, so a write into the window's last column leaves
-      // the cursor there; other terminals differ, so forget it.
-      column_ = last < placement.columns ? last + 1 : 0;
-      if (column_ == 0) row_ = 0;
+    Marks written;
+    if (shown == nullptr) {
+      written.fill(true);
+    } else {
+      Differing(shown->data() + row_start, cells, written);
     }
+
+    // The steps of the row's last encoding that looked only at cells
+    // before the first that differs now are taken as they were.
+    RowRecord& record = records_[static_cast<std::size_t>(row - 1)];
+    int first_column = 1;
+    if (record.valid && record.window_row == window_row && record.left == placement.left &&
+        record.window_columns == placement.columns && record.written == written &&
+        record.entry == Now()) {
+      const int differs = FirstDifference(record.cells.data(), cells) + 1;
+      // The steps look at ever later cells.
+      const auto kept = static_cast<std::size_t>(
+          std::partition_point(record.steps.begin(), record.steps.end(),
+                               [&](const Step& step) { return step.reach < differs; }) -
+          record.steps.begin());
+      if (kept == record.steps.size()) {
+        out += record.bytes;
+        Restore(record.exit);
+        continue;
+      }
+      const Step& resume = record.steps[kept];
+      out.append(record.bytes, 0, resume.offset);
+      record.bytes.resize(resume.offset);
+      record.steps.resize(kept);
+      Restore(resume.cursor);
+      first_column = resume.column;
+    } else {
+      record.valid = true;
+      record.window_row = window_row;
+      record.left = placement.left;
+      record.window_columns = placement.columns;
+      record.written = written;
+      record.entry = Now();
+      record.bytes.clear();
+      record.steps.clear();
+    }
+    std::copy(cells, cells + kColumns, record.cells.begin());
+    const std::size_t row_begin = out.size() - record.bytes.size();
+    EncodeRow(cells, written, window_row, placement, first_column, row_begin, record, out);
+    record.bytes.append(out, row_begin + record.bytes.size());
+    record.exit = Now();
+  }
+}
+
+void FrameEncoder::EncodeRow(const Cell* cells, const Marks& written, int window_row,
+                             const Placement& placement, int column, std::size_t row_begin,
+                             RowRecord& record, std::string& out) {
+  const auto changed = [&](int at) { return written[static_cast<std::size_t>(at - 1)]; };
+  const auto look_at = [&](int at) { return LookOf(cells[at - 1], capabilities_); };
+  for (; column <= kColumns; ++column) {
+    if (!changed(column)) continue;
+    const int window_column = placement.left + column;
+    Look look = look_at(column);
+    // A run of blanks of one colour is written in one pen. The colour of
+    // the blank after it helps choose the pen's ink.
+    int run = 1;
+    int next_colour = -1;
+    if (look.blank) {
+      const auto alike = [&](int at) {
+        // A cell like the one before it looks like it.
+        if (cells[at - 1] == cells[at - 2]) return true;
+        const Look other = look_at(at);
+        return other.blank && other.pen.background == look.pen.background &&
+               other.pen.blink == look.pen.blink;
+      };
+      while (column + run <= kColumns && alike(column + run)) ++run;
+      if (column + run <= kColumns) {
+        const Look after = look_at(column + run);
+        if (after.blank) next_colour = after.pen.background;
+      }
+    }
+    // Nothing that follows looks at a cell beyond the one after the run.
+    const int reach = look.blank ? std::min(column + run, kColumns) : column;
+    record.steps.push_back(Step{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(reach),
+                                static_cast<std::uint16_t>(out.size() - row_begin), Now()});
+    look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
+
+    if (row_ == window_row && column_ < window_column && pen_known_) {
+      // A short gap of unchanged cells in the current attributes is
+      // cheaper to write again than to jump over.
+      const int gap = window_column - column_;
+      const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
+      std::size_t rewrite_cost = 0;
+      bool rewrite = true;
+      for (int k = 0; rewrite && k < gap; ++k) {
+        const Look unchanged = look_at(column - gap + k);
+        rewrite_cost += unchanged.size();
+        rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
+      }
+      if (rewrite) {
+        for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
+      } else {
+        out += "\x1b[";
+        if (gap > 1) AppendNumber(gap, out);
+        out.push_back('C');
+      }
+      column_ = window_column;
+    }
+    MoveTo(window_row, window_column, out);
+    SetPen(look.pen, out);
+
+    if (look.blank) {
+      // The run is written at once, or, where the erase and the move past
+      // it are shorter than the spaces, erased: ECH erases with the
+      // background just set and leaves the cursor where it stands, for
+      // the next write to move on from.
+      while (run > 1 && !changed(column + run - 1)) --run;
+      bool more_in_row = false;
+      for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
+        more_in_row = changed(later);
+      }
+      const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
+      // Terminals differ in what an erase does in reverse video.
+      if (capabilities_.erases_in_colour && !look.pen.blink && !look.pen.reverse &&
+          erase_cost < static_cast<std::size_t>(run)) {
+        out += "\x1b[";
+        AppendNumber(run, out);
+        out.push_back('X');
+        column += run - 1;
+        continue;
+      }
+      out.append(static_cast<std::size_t>(run), ' ');
+    } else {
+      look.AppendTo(out);
+    }
+    column += run - 1;
+    const int last = window_column + run - 1;
+    // Autowrap is off, so a write into the window's last column leaves
+    // the cursor there; other terminals differ, so forget it.
+    column_ = last < placement.columns ? last + 1 : 0;
+    if (column_ == 0) row_ = 0;
   }
 }
 
@@ -365,6 +457,21 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
                            shown->rows != next.rows || shown->columns != next.columns)) {
     shown = nullptr;
   }
+  // The full block and ASCII look as in the picture; a block element
+  // has the colours of a character, and is no blank.
+  const auto look_of = [&](const FormCell& cell) {
+    const char32_t character = cell.character;
+    const bool own_glyph = capabilities_.utf8 && character >= 0xa0 && character < 0x10000 &&
+                           (character < 0xd800 || character > 0xdfff) &&
+                           character != kFullBlockCharacter;
+    const unsigned char as_cell = character == kFullBlockCharacter ? kFullBlock
+                                  : character < 0x80 ? static_cast<unsigned char>(character)
+                                  : own_glyph        ? static_cast<unsigned char>(' ')
+                                                     : static_cast<unsigned char>('?');
+    Look look = LookOf(Cell{as_cell, cell.attribute}, capabilities_);
+    if (own_glyph) look.blank = false;
+    return std::pair{look, own_glyph};
+  };
   for (int row = 0; row < next.rows; ++row) {
     for (int column = 0; column < next.columns; ++column) {
       const FormCell& cell = next.at(row, column);
@@ -372,17 +479,15 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
       const int window_row = next.top + row + 1;
       const int window_column = next.left + column + 1;
       if (window_column > window_columns) break;
-      // The full block and ASCII look as in the picture; a block element
-      // has the colours of a character.
-      const char32_t character = cell.character;
-      const bool own_glyph = capabilities_.utf8 && character >= 0xa0 && character < 0x10000 &&
-                             (character < 0xd800 || character > 0xdfff) &&
-                             character != kFullBlockCharacter;
-      const unsigned char as_cell = character == kFullBlockCharacter ? kFullBlock
-                                    : character < 0x80 ? static_cast<unsigned char>(character)
-                                    : own_glyph        ? static_cast<unsigned char>(' ')
-                                                       : static_cast<unsigned char>('?');
-      const Look look = LookOf(Cell{as_cell, cell.attribute}, capabilities_);
+      auto [look, own_glyph] = look_of(cell);
+      // A blank's ink contrasts with its colour, for the cursor; the
+      // colour of a blank after it helps choose it, as in the picture.
+      int next_colour = -1;
+      if (look.blank && column + 1 < next.columns) {
+        const Look after = look_of(next.at(row, column + 1)).first;
+        if (after.blank) next_colour = after.pen.background;
+      }
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
       if (row_ == window_row && column_ != 0 && column_ < window_column) {
         const int gap = window_column - column_;
         out += "\x1b[";
@@ -393,7 +498,7 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
       MoveTo(window_row, window_column, out);
       SetPen(look.pen, out);
       if (own_glyph) {
-        AppendUtf8(character, out);
+        AppendUtf8(cell.character, out);
       } else {
         look.AppendTo(out);
       }

@@ -12,6 +12,13 @@
 // 10 parameters, the most some terminals take: a longer colour change is
 // sent as two.
 //
+// A row's bytes depend only on its cells, which of them are to be written,
+// where it is placed and where the cursor and the pen stand when it begins. The encoder keeps
+// each row's last bytes and replays them as far as the row is the same:
+// only from the first step that looks at a changed cell on is it encoded
+// again. The clock, redrawing its fourteen digit rows every second, thus
+// encodes little more than the digits that changed.
+//
 // Characters: a full block is sent as a space whose background is the
 // block's colour: seamless in every font, and plain ASCII. The ink of a
 // blank (the foreground of a space, unseen) contrasts with its colour, for
@@ -34,6 +41,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/capabilities.h"
 #include "console/form_cells.h"
@@ -59,9 +67,10 @@ class FrameEncoder {
   // into showing `next`; with `shown` null, every cell is written. Rows
   // the placement leaves out are not written.
   void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
-  // The same for another form's cells, in a window `window_columns` wide;
-  // its characters other than printable ASCII and the full block are sent
-  // in UTF-8 where the locale is UTF-8, as '?' elsewhere.
+  // The same for another form's cells, in a window `window_columns` wide:
+  // blocks and spaces as in the picture, each blank's ink contrasting with
+  // its colour; its characters other than printable ASCII and the full
+  // block are sent in UTF-8 where the locale is UTF-8, as '?' elsewhere.
   void EncodeForm(const FormCells* shown, const FormCells& next, int window_columns,
                   std::string& out);
   // Appends an absolute move to a window row and column (from 1).
@@ -74,6 +83,48 @@ class FrameEncoder {
   void Forget();
 
  private:
+  // Which cells of a row are to be written.
+  using Marks = std::array<bool, kColumns>;
+  // Where the cursor stands and which pen is set: all a row's bytes depend
+  // on beyond its cells. The pen is the default while it is unknown.
+  struct Cursor {
+    int row = 0;
+    int column = 0;
+    Pen pen;
+    bool pen_known = false;
+    bool pen_reset = false;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+  };
+  // One turn of a row's encoding: from `column`, it looked at the row's
+  // cells up to `reach` and began at byte `offset` of the row's.
+  struct Step {
+    std::uint8_t column;
+    std::uint8_t reach;
+    std::uint16_t offset;  // a row's bytes are a few kilobytes at most
+    Cursor cursor;
+  };
+  // A row as last encoded, and what its bytes were made from.
+  struct RowRecord {
+    bool valid = false;
+    int window_row = 0;
+    int left = 0;
+    int window_columns = 0;
+    Marks written{};
+    Cursor entry;
+    std::array<Cell, kColumns> cells{};
+    std::string bytes;
+    std::vector<Step> steps;
+    Cursor exit;
+  };
+
+  Cursor Now() const { return {row_, column_, pen_, pen_known_, pen_reset_}; }
+  void Restore(const Cursor& cursor);
+  // Encodes the row `cells`, whose cells marked in `written` are to be
+  // written, from `column` on, recording each step in `record`; the
+  // row's bytes begin at `row_begin` of `out`.
+  void EncodeRow(const Cell* cells, const Marks& written, int window_row,
+                 const Placement& placement, int column, std::size_t row_begin, RowRecord& record,
+                 std::string& out);
   void SetPen(const Pen& pen, std::string& out);
 
   // The parameters of an SGR sequence, made once.
@@ -91,6 +142,7 @@ class FrameEncoder {
   Pen pen_;
   bool pen_known_ = false;
   bool pen_reset_ = false;  // known to be the terminal's own, after SGR 0
+  std::array<RowRecord, kRows> records_;
 };
 
 }  // namespace zendrivo::console

@@ -45,11 +45,11 @@ TEST(FrameBytesTest, ExactBytesOfAnotherForm) {
     std::string bytes;
   } cases[] = {
       {"in full: the window cleared, a block element in UTF-8, a full block as "
-       "a space on its colour",
+       "a space on its colour, here in reverse video, with an ink that contrasts",
        utf8, FormFrame(nullptr, row),
-       "\x1b[0m\x1b[2J\x1b[2;3H\x1b[0;34;47m\xe2\x96\x98\x1b[44m \x1b[47mx"},
+       "\x1b[0m\x1b[2J\x1b[2;3H\x1b[0;34;47m\xe2\x96\x98\x1b[7m \x1b[27mx"},
       {"a block element outside UTF-8", ascii, FormFrame(nullptr, row),
-       "\x1b[0m\x1b[2J\x1b[2;3H\x1b[0;34;47m?\x1b[44m \x1b[47mx"},
+       "\x1b[0m\x1b[2J\x1b[2;3H\x1b[0;34;47m?\x1b[7m \x1b[27mx"},
       {"without colours: a block in reverse video", mono, FormFrame(nullptr, row),
        "\x1b[0m\x1b[2J\x1b[2;3H\x1b[0m\xe2\x96\x98\x1b[7m \x1b[0mx"},
       {"only the cell that changed", utf8, FormFrame(&row, changed), "\x1b[2;5H\x1b[0;34;47my"},

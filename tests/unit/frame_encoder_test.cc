@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/presentation.h"
 #include "picture.h"
 #include "terminal_model.h"
 
@@ -192,6 +196,74 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The encoder replays each row's bytes from the frame before as far as the
+// row is the same. Over a run of frames as the presentation hands them
+// over (the clock's seconds with the redrawn areas to be written again,
+// now and then a few cells changed anywhere, a frame in full, another
+// placement), every frame's bytes are exactly those of an encoder that
+// never saw a frame before, from the same parked state, and the terminal
+// shows every frame.
+TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
+  Capabilities capabilities = GetParam().capabilities;
+  for (const bool erases : {true, false}) {
+    capabilities.erases_in_colour = erases;
+    std::mt19937 random(7);
+    const auto chance = [&](int percent) {
+      return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    FrameEncoder encoder(capabilities);
+    TerminalModel terminal(25, 80, capabilities);
+    std::string parked;
+    encoder.Park(23, 1, parked);
+    terminal.Feed(parked);
+    Cells shown{};
+    bool first = true;
+    for (int second = 0; second < 150; ++second) {
+      char time[9];
+      std::snprintf(time, sizeof time, "12:%02d:%02d", 34 + second / 60, second % 60);
+      Cells next = Clock(time).cells();
+      const int edits = chance(30) ? std::uniform_int_distribution<int>(1, 4)(random) : 0;
+      for (int k = 0; k < edits; ++k) {
+        Cell& cell = next[std::uniform_int_distribution<std::size_t>(0, next.size() - 1)(random)];
+        const unsigned char characters[] = {' ', kFullBlock, 'a'};
+        const std::uint8_t attributes[] = {0x71, 0x17, 0x47, 0xf4, 0x74};
+        cell.character = characters[std::uniform_int_distribution<int>(0, 2)(random)];
+        cell.attribute = attributes[std::uniform_int_distribution<int>(0, 4)(random)];
+      }
+      const bool full = first || chance(5);
+      Cells previous = shown;
+      for (const PictureArea& area : kRedrawnAreas) {
+        for (int row = area.top; row <= area.bottom; ++row) {
+          for (int column = area.left; column <= area.right; ++column) {
+            Cell& cell = previous[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+            cell = next[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+            cell.character = static_cast<unsigned char>(cell.character ^ 1);
+          }
+        }
+      }
+      const Placement placement = chance(5) ? Shifted(1, 3, 86) : Placement{};
+      SCOPED_TRACE(std::string(time) + (erases ? "" : ", no erase"));
+
+      std::string out;
+      encoder.Encode(full ? nullptr : &previous, next, placement, out);
+      FrameEncoder fresh(capabilities);
+      std::string ignored;
+      fresh.Park(23, 1, ignored);
+      std::string expected;
+      fresh.Encode(full ? nullptr : &previous, next, placement, expected);
+      ASSERT_EQ(out, expected);
+      encoder.Park(23, 1, out);
+      // A frame shown elsewhere leaves the next to be written in full.
+      first = placement.left != 0;
+      if (first) continue;
+      terminal.Feed(out);
+      shown = next;
+      EXPECT_EQ(terminal.fault(), "");
+      EXPECT_EQ(Differences(terminal, next, placement), "");
+    }
+  }
+}
+
 // Every row different, so that a row shown in the wrong place is seen.
 Screen NumberedRows(char first) {
   Screen screen;
@@ -319,46 +391,52 @@ TEST(FrameEncoderBytesTest, LongRunsOfBlanksAreErasedInTheirColour) {
   }
 }
 
-// The cursor, parked under the picture and shown again at the end, stands
-// on a frame block; some terminals paint it in the cell's own colours, so
-// the ink of every blank (a space or a block sent as one) must contrast
-// with its colour, while the picture looks the same.
-TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
-  const auto rgb_of = [](int shown, ColourDepth depth) {
-    for (std::size_t pc = 0; pc < kPcColours.size(); ++pc) {
-      const Rgb rgb = kPcColours[pc];
-      const bool same =
-          depth == ColourDepth::kAnsi16 ? testing::AnsiColourOf(static_cast<int>(pc)) == shown
-          : depth == ColourDepth::kPalette256
-              ? NearestPaletteEntry(rgb) == shown
-              : (testing::kDirectColour | rgb.red << 16 | rgb.green << 8 | rgb.blue) == shown;
-      if (same) return rgb;
+// The PC colour a terminal shows as `shown` at `depth`.
+Rgb RgbOf(int shown, ColourDepth depth) {
+  for (std::size_t pc = 0; pc < kPcColours.size(); ++pc) {
+    const Rgb rgb = kPcColours[pc];
+    const bool same =
+        depth == ColourDepth::kAnsi16 ? testing::AnsiColourOf(static_cast<int>(pc)) == shown
+        : depth == ColourDepth::kPalette256
+            ? NearestPaletteEntry(rgb) == shown
+            : (testing::kDirectColour | rgb.red << 16 | rgb.green << 8 | rgb.blue) == shown;
+    if (same) return rgb;
+  }
+  ADD_FAILURE() << "colour " << shown << " is no PC colour";
+  return Rgb{};
+}
+
+int Luma(Rgb rgb) { return (299 * rgb.red + 587 * rgb.green + 114 * rgb.blue) / 1000; }
+
+// Some terminals (VTE's, Qt's) paint the cursor in the cell's own colours:
+// the ink of every blank the terminal shows (a space, or a block sent as
+// one) must contrast with its colour. Over `rows` x `columns` cells from
+// `top`, `left` (from 1).
+void ExpectInksContrast(const TerminalModel& terminal, ColourDepth depth, int top, int left,
+                        int rows, int columns) {
+  int dim = 0;
+  for (int row = top; row < top + rows; ++row) {
+    for (int column = left; column < left + columns; ++column) {
+      const testing::Look look = testing::ShownLook(terminal, row, column);
+      if (look.glyph != U' ') continue;
+      const int contrast =
+          Luma(RgbOf(look.foreground, depth)) - Luma(RgbOf(look.background, depth));
+      if (contrast > -64 && contrast < 64 && ++dim <= 3) {
+        ADD_FAILURE() << "cell " << row << "," << column << ": ink " << look.foreground << " on "
+                      << look.background;
+      }
     }
-    ADD_FAILURE() << "colour " << shown << " is no PC colour";
-    return Rgb{};
-  };
-  const auto luma = [](Rgb rgb) {
-    return (299 * rgb.red + 587 * rgb.green + 114 * rgb.blue) / 1000;
-  };
+  }
+}
+
+// The cursor, parked under the picture and shown again at the end, stands
+// on a frame block: every blank carries an ink it shows in, while the
+// picture looks the same.
+TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
   for (const auto& [name, capabilities, ignored] : kTerminals) {
     if (capabilities.colours == ColourDepth::kNone) continue;
     SCOPED_TRACE(name);
     TerminalModel terminal(25, 80, capabilities);
-    const auto expect_contrast = [&] {
-      int dim = 0;
-      for (int row = 1; row <= kRows; ++row) {
-        for (int column = 1; column <= kColumns; ++column) {
-          const testing::Look look = testing::ShownLook(terminal, row, column);
-          if (look.glyph != U' ') continue;
-          const int contrast = luma(rgb_of(look.foreground, capabilities.colours)) -
-                               luma(rgb_of(look.background, capabilities.colours));
-          if (contrast > -64 && contrast < 64 && ++dim <= 3) {
-            ADD_FAILURE() << "cell " << row << "," << column << ": ink " << look.foreground
-                          << " on " << look.background;
-          }
-        }
-      }
-    };
     // A full frame, then a change to every attribute.
     const Screen before = Clock("12:34:56");
     const Screen after = Palette();
@@ -367,12 +445,65 @@ TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
     encoder.Encode(nullptr, before.cells(), Placement{}, out);
     encoder.Park(23, 1, out);
     terminal.Feed(out);
-    expect_contrast();
+    ExpectInksContrast(terminal, capabilities.colours, 1, 1, kRows, kColumns);
     out.clear();
     encoder.Encode(&before.cells(), after.cells(), Placement{}, out);
     terminal.Feed(out);
     ExpectShows(terminal, after);
-    expect_contrast();
+    ExpectInksContrast(terminal, capabilities.colours, 1, 1, kRows, kColumns);
+  }
+}
+
+// The other forms' blocks and spaces carry a contrasting ink too, and every
+// cell looks as it must: blocks of every colour side by side, spaces on
+// every background, letters among blocks.
+TEST(FrameEncoderFormTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
+  const auto form_of = [](int shift) {
+    FormCells form = FormCells::Blank(2, 3, 3, 40, 0x71);
+    for (int column = 0; column < 40; ++column) {
+      const auto colour = static_cast<std::uint8_t>((column + shift) % 16);
+      form.at(0, column) = {kFullBlockCharacter, colour};
+      form.at(1, column) = {U' ', static_cast<std::uint8_t>((colour % 8) << 4 | 15)};
+      const char32_t mixed[] = {kFullBlockCharacter, U' ', U'x'};
+      form.at(2, column) = {mixed[(column + shift) % 3], 0x71};
+    }
+    return form;
+  };
+  for (const auto& [name, capabilities, ignored] : kTerminals) {
+    if (capabilities.colours == ColourDepth::kNone) continue;
+    SCOPED_TRACE(name);
+    TerminalModel terminal(8, 50, capabilities);
+    FrameEncoder encoder(capabilities);
+    const FormCells before = form_of(0);
+    const FormCells after = form_of(1);
+    for (const auto& [shown, next] :
+         {std::pair{static_cast<const FormCells*>(nullptr), &before}, std::pair{&before, &after}}) {
+      std::string out;
+      encoder.EncodeForm(shown, *next, 50, out);
+      encoder.Park(7, 1, out);
+      terminal.Feed(out);
+      EXPECT_EQ(terminal.fault(), "");
+      ExpectInksContrast(terminal, capabilities.colours, 3, 4, 3, 40);
+      for (int row = 0; row < next->rows; ++row) {
+        for (int column = 0; column < next->columns; ++column) {
+          const FormCell& cell = next->at(row, column);
+          const testing::Look look = testing::ShownLook(terminal, row + 3, column + 4);
+          const bool block = cell.character == kFullBlockCharacter;
+          const Rgb colour = kPcColours[block ? cell.attribute & 15 : cell.attribute >> 4 & 7];
+          const Rgb background = RgbOf(look.background, capabilities.colours);
+          EXPECT_TRUE(background.red == colour.red && background.green == colour.green &&
+                      background.blue == colour.blue)
+              << "cell " << row << "," << column;
+          if (look.glyph != U' ') {
+            const Rgb ink = kPcColours[cell.attribute & 15];
+            const Rgb shown_ink = RgbOf(look.foreground, capabilities.colours);
+            EXPECT_TRUE(shown_ink.red == ink.red && shown_ink.green == ink.green &&
+                        shown_ink.blue == ink.blue)
+                << "cell " << row << "," << column;
+          }
+        }
+      }
+    }
   }
 }
 
