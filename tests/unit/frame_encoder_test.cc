@@ -219,7 +219,8 @@ TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
     Cells shown{};
     bool first = true;
     for (int second = 0; second < 150; ++second) {
-      char time[9];
+      // Room for any int, so that no build warns of a truncation.
+      char time[32];
       std::snprintf(time, sizeof time, "12:%02d:%02d", 34 + second / 60, second % 60);
       Cells next = Clock(time).cells();
       const int edits = chance(30) ? std::uniform_int_distribution<int>(1, 4)(random) : 0;
