@@ -124,6 +124,13 @@ void AppendNumber(int value, std::string& out) {
   out.append(digits, end);
 }
 
+// The cursor moved `count` columns right, the 1 of a single column left out.
+void AppendForward(int count, std::string& out) {
+  out += "\x1b[";
+  if (count > 1) AppendNumber(count, out);
+  out.push_back('C');
+}
+
 // The most parameters a control sequence may carry: some terminals ignore
 // a longer one.
 constexpr std::size_t kMaxParameters = 10;
@@ -389,9 +396,7 @@ void FrameEncoder::EncodeRow(const Cell* cells, const Marks& written, int window
       if (rewrite) {
         for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
       } else {
-        out += "\x1b[";
-        if (gap > 1) AppendNumber(gap, out);
-        out.push_back('C');
+        AppendForward(gap, out);
       }
       column_ = window_column;
     }
@@ -490,9 +495,7 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
       look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
       if (row_ == window_row && column_ != 0 && column_ < window_column) {
         const int gap = window_column - column_;
-        out += "\x1b[";
-        if (gap > 1) AppendNumber(gap, out);
-        out.push_back('C');
+        AppendForward(gap, out);
         column_ = window_column;
       }
       MoveTo(window_row, window_column, out);
