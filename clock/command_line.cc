@@ -73,6 +73,11 @@ Command WrongUsage(std::string_view what, std::string_view argument) {
                  kUsageStatus};
 }
 
+// The long options; none of them takes a value.
+bool IsLongOption(std::string_view name) {
+  return name == "--fill" || name == "--help" || name == "--version";
+}
+
 }  // namespace
 
 Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
@@ -92,6 +97,11 @@ Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--fill") {
       run.fill = true;
     } else if (argument[1] == '-') {
+      // "--fill=yes": the option is known, the value is what is wrong.
+      const std::string_view name = argument.substr(0, argument.find('='));
+      if (name.size() < argument.size() && IsLongOption(name)) {
+        return WrongUsage("option '" + std::string(name) + "' takes no value:", argument);
+      }
       return WrongUsage("unknown option", argument);
     } else {
       // Short options combine as getopt's do (-fh is -f -h): the first
