@@ -106,13 +106,27 @@ TEST(TimeZoneTest, FollowsTheFileThatTzNames) {
 // machine's namespace at the end.
 class PrivateMounts {
  public:
-  // Empty, with `reason` set, where no namespace can be made (not root).
+  // Empty, with `reason` set, where no namespace can be made: without
+  // root, or in a chroot, whose / is no mount point that could be made
+  // private (a mount there would reach the machine's own namespace).
   static std::optional<PrivateMounts> Make(std::string& reason) {
     const int original = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
-    if (original < 0 || unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      reason = std::strerror(errno);
-      if (original >= 0) close(original);
+    if (original < 0) {
+      reason = std::string("cannot open /proc/self/ns/mnt: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (unshare(CLONE_NEWNS) != 0) {
+      reason = std::string("no mount namespace of its own (needs root): ") + std::strerror(errno);
+      close(original);
+      return std::nullopt;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      const int error = errno;
+      reason = error == EINVAL
+                   ? "/ is not a mount point (as in a chroot): no mount could be kept private"
+                   : std::string("cannot make / private: ") + std::strerror(error);
+      setns(original, CLONE_NEWNS);
+      close(original);
       return std::nullopt;
     }
     return PrivateMounts(original);
@@ -164,7 +178,7 @@ TEST(TimeZoneTest, FollowsTheSystemZone) {
   if (!fs::exists("/etc/localtime")) GTEST_SKIP() << "no /etc/localtime to mount a zone over";
   std::string reason;
   std::optional<PrivateMounts> mounts = PrivateMounts::Make(reason);
-  if (!mounts) GTEST_SKIP() << "no private mount namespace (needs root): " << reason;
+  if (!mounts) GTEST_SKIP() << reason;
   const UnsetTz unset;
   mounts->ShowAsSystemZone(ZoneInfo(kTokyo));
   TerminalSession session(ClockInTheSystemZone());
