@@ -59,8 +59,10 @@ build: ## * build the program and all tests (the dev preset)
 	cmake --preset dev $(DEV_FLAGS)
 	cmake --build --preset dev -j $(JOBS) $(VERBOSE_BUILD)
 
+# A test that skips passes: the reasons follow, one line each.
 test: build ## * build and run all tests
 	ctest --preset dev -j $(JOBS)
+	@sh tools/skipped-tests.sh build/dev/Testing/Temporary/LastTest.log
 
 # The release binary through random schedules of hostile events, about a
 # minute (ctest label faults). ZENDRIVO_FAULT_SEED=<seed> replays one
