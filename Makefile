@@ -29,7 +29,8 @@ RELEASE_FLAGS = $(PACKAGER_FLAGS) \
 
 .DEFAULT_GOAL := release
 .PHONY: help release run test fault-test build posix clang bench asan fuzz install install-strip uninstall \
-	package check-package check-build check-debian check-fresh picture windows windows-test cross-test emulator-test clean
+	package check-package check-build check-debian check-fresh picture windows windows-test cross-test emulator-test clean \
+	distclean
 
 help: ## this list
 	@echo "Goals (those marked * install missing Debian packages when run as root, never in a package build):"
@@ -102,18 +103,20 @@ fuzz: ## * run each libFuzzer target for FUZZ_SECONDS (60 by default)
 	$(DEPS) fuzz
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
-# DESTDIR stages the files under another root; CMake's install manifest
-# records what went where, for `make uninstall`. As GNU's conventions have
+# DESTDIR stages the files under another root. build/installed records
+# what went where and the folders made for it, for `make uninstall`;
+# `make clean` keeps it, `make distclean` not. As GNU's conventions have
 # it, `make install` leaves the program's symbols to the packager's strip
 # (and debug package) and `make install-strip` strips it.
+INSTALLED = build/installed
 install: release ## install the program and its documents under PREFIX
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" sh tools/install.sh build/release "$(PREFIX)" $(INSTALLED)
 
 install-strip: release ## install as `make install` does, the program stripped
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
+	DESTDIR="$(DESTDIR)" sh tools/install.sh build/release "$(PREFIX)" $(INSTALLED) --strip
 
-uninstall: ## remove exactly what the last `make install` installed (same DESTDIR)
-	DESTDIR="$(DESTDIR)" sh tools/uninstall.sh build/release/install_manifest.txt
+uninstall: ## remove what the last `make install` installed, and the folders it made
+	DESTDIR="$(DESTDIR)" sh tools/uninstall.sh $(INSTALLED)
 
 package: ## * build the Debian package build/release/zendrivo_*.deb
 	$(DEPS) package
@@ -169,5 +172,8 @@ emulator-test: release ## * run the release binary in real terminal emulators
 	cmake --build --preset dev -j $(JOBS) --target emulator_tests
 	ctest --test-dir build/dev -L emulators -j 4 --output-on-failure
 
-clean: ## remove every build
+clean: ## remove every build, but not the record for `make uninstall`
+	@[ ! -d build ] || find build/. ! -name . -prune ! -name installed -exec rm -rf {} +
+
+distclean: ## remove every build and the record of the last install
 	rm -rf build
