@@ -15,6 +15,10 @@ PACKAGE_BUILD := $(if $(DEB_BUILD_ARCH)$(DEB_HOST_ARCH)$(RPM_BUILD_ROOT)$(filter
 ifeq ($(PACKAGE_BUILD),yes)
 JOBS ?= $(or $(patsubst parallel=%,%,$(filter parallel=%,$(DEB_BUILD_OPTIONS))),1)
 VERBOSE_BUILD := $(if $(filter terse,$(DEB_BUILD_OPTIONS)),,--verbose)
+# A distribution links the shared C++ runtime, so that the runtime's fixes
+# reach the program; the project's own package (`make package`) carries
+# it inside.
+RUNTIME_FLAGS := -DZENDRIVO_STATIC_RUNTIME=OFF
 else
 JOBS ?= $(shell nproc)
 endif
@@ -24,7 +28,7 @@ VERBOSE_BUILD := $(if $(filter 1,$(V)),--verbose,$(VERBOSE_BUILD))
 # CPPFLAGS); an optimisation level among them replaces the build type's.
 PACKAGER_FLAGS = -DCMAKE_CXX_FLAGS="$(strip $(CXXFLAGS) $(CPPFLAGS))" \
 	-DCMAKE_EXE_LINKER_FLAGS="$(strip $(LDFLAGS))"
-RELEASE_FLAGS = $(PACKAGER_FLAGS) \
+RELEASE_FLAGS = $(PACKAGER_FLAGS) $(RUNTIME_FLAGS) \
 	-DCMAKE_CXX_FLAGS_RELEASE="$(if $(filter -O%,$(CXXFLAGS)),,-O3 )-DNDEBUG"
 
 .DEFAULT_GOAL := release
