@@ -64,10 +64,12 @@ build: ## * build the program and all tests (the dev preset)
 	cmake --preset dev $(DEV_FLAGS)
 	cmake --build --preset dev -j $(JOBS) $(VERBOSE_BUILD)
 
-# A test that skips passes: the reasons follow, one line each.
+# A test that skips passes: the reasons follow, one line each, after a
+# failed run too.
+TEST_LOG = build/dev/Testing/Temporary/LastTest.log
 test: build ## * build and run all tests
-	ctest --preset dev -j $(JOBS)
-	@sh tools/skipped-tests.sh build/dev/Testing/Temporary/LastTest.log
+	ctest --preset dev -j $(JOBS) || { sh tools/skipped-tests.sh $(TEST_LOG); exit 1; }
+	@sh tools/skipped-tests.sh $(TEST_LOG)
 
 # The release binary through random schedules of hostile events, about a
 # minute (ctest label faults). ZENDRIVO_FAULT_SEED=<seed> replays one
