@@ -9,7 +9,9 @@ namespace zendrivo::console {
 class SystemTimeSource final : public TimeSource {
  public:
   Instant Now() override;
-  // Throws std::system_error for a second without a calendar time.
+  // Throws std::system_error for a second outside what a FILETIME holds
+  // or whose local time the system cannot tell: the clock shows the time
+  // of its zone or none, never the universal time in its place.
   LocalTime ToLocal(std::int64_t seconds) override;
 };
 
