@@ -19,7 +19,8 @@
 // whatever its code page, so the half-size form needs no locale of its
 // own. The clock stays where it was drawn while the user scrolls the view;
 // a change of the window's size draws it anew in the window's new place,
-// in the form that size takes, with nothing left of the old one. The last
+// in the form that size takes, with nothing left of the old one (where the
+// picture was, when the view is scrolled back over the history). The last
 // picture stays in the console, the cursor under its date.
 //
 // A console that refuses to be written (it has gone away) is never written

@@ -162,6 +162,48 @@ TEST(ConsoleWindowTest, AScrolledViewLeavesThePictureWhereItWasDrawn) {
   window.Finish();
 }
 
+// The clock at the end of a long history, the view scrolled back to read
+// it, then the window made shorter: the new form is drawn where the
+// picture was, and every line of the history stays, also after the end.
+TEST(ConsoleWindowTest, AWindowResizedWhileScrolledBackLeavesTheHistory) {
+  constexpr short kTall = 300;
+  constexpr short kPictureTop = kTall - 31;
+  ScreenBuffer buffer(kColumns, kTall);
+  if (!buffer.valid()) GTEST_SKIP() << "no console";
+  ASSERT_TRUE(buffer.HasTheWantedSize());
+  const auto history = [](short row) { return L"history line " + std::to_wstring(row); };
+  for (short row = 0; row < kPictureTop; ++row) {
+    const std::wstring line = history(row);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteConsoleOutputCharacterW(buffer.handle(), line.data(),
+                                             static_cast<DWORD>(line.size()), COORD{0, row},
+                                             &done));
+  }
+  ASSERT_TRUE(buffer.ShowFrom(kPictureTop, 31));
+  ConsoleWindow window(nullptr, buffer.handle(), nullptr);
+  window.Present(Picture());
+  ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 3 + 21});
+
+  ASSERT_TRUE(buffer.ShowFrom(100, 31));
+  window.Wait(kNoWait);
+  ASSERT_TRUE(buffer.ShowFrom(100, 22));
+  window.Wait(kNoWait);
+  // 22 rows: three spacer rows above the digits are left out.
+  EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 21 - 3});
+  EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{kPictureTop});
+  EXPECT_EQ(buffer.Info().srWindow.Top, 100) << "the view was left where the user put it";
+  const auto history_kept = [&] {
+    for (short row = 0; row < kPictureTop; ++row) {
+      if (!buffer.Row(row).starts_with(history(row) + L" ")) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(history_kept());
+  window.Finish();
+  EXPECT_TRUE(history_kept()) << "after the end";
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, kPictureTop + 21 - 3 + 1) << "under the date";
+}
+
 // A shorter window: the picture is drawn anew in it, and nothing of the
 // old one is left below it in the buffer.
 TEST(ConsoleWindowTest, AShorterWindowLeavesNoRowsOfTheOldPicture) {
