@@ -168,4 +168,24 @@ class ConsoleModel {
   int buffer_columns_ = kColumns;
 };
 
+// How often the console's window is looked at while the clock reads keys
+// without waiting between them (a redirected input with bytes waiting):
+// a look is a round trip to the console host, hundreds of times dearer
+// than a key, and a resize is still seen within this time.
+inline constexpr std::uint64_t kLookBetweenKeysMs = 50;
+
+// When the window was last looked at, on a millisecond clock.
+class WindowLooks {
+ public:
+  // A look between keys is due: none taken yet, or the last one
+  // kLookBetweenKeysMs ago or more.
+  bool DueBetweenKeys(std::uint64_t now_ms) const {
+    return !last_ms_ || now_ms - *last_ms_ >= kLookBetweenKeysMs;
+  }
+  void Looked(std::uint64_t now_ms) { last_ms_ = now_ms; }
+
+ private:
+  std::optional<std::uint64_t> last_ms_;
+};
+
 }  // namespace zendrivo::console

@@ -61,7 +61,8 @@ class ConsoleWindow final : public Display {
   void SetTimeText(std::string_view time) override;
   void FillWindow() override;
   // Waits for input, a control event or the timeout. A close, logoff or
-  // shutdown restores the console and throws CloseRequested.
+  // shutdown restores the console and throws CloseRequested. A zero
+  // timeout, between keys, looks at the window only now and then.
   void Wait(std::chrono::nanoseconds timeout) override;
 
   // Restores the console, the cursor at the exit position. Idempotent.
@@ -74,6 +75,8 @@ class ConsoleWindow final : public Display {
   // Carries out the model's actions in their order.
   void Execute(const ConsoleActions& actions);
   void Apply(const ConsoleSettings& settings) const;
+  // Waits until input, a control event or the timeout (above zero).
+  void WaitForWake(std::chrono::nanoseconds timeout);
   // Reads the console's window, the buffer and the cursor, and tells the
   // model.
   void ReadWindow();
@@ -97,6 +100,7 @@ class ConsoleWindow final : public Display {
   bool colours_;
   WORD plain_attributes_ = 0x07;  // what the console wrote with before
   ConsoleModel model_;
+  WindowLooks looks_;
   Presentation presentation_;
 };
 

@@ -370,5 +370,22 @@ TEST(ConsoleModelTest, AbandoningFromAnyStateGivesTheSettingsBackWithoutWriting)
   }
 }
 
+// Keys read one after the other look at the window once in each
+// interval, on a millisecond clock that may start anywhere.
+TEST(WindowLooksTest, BetweenKeysALookIsDueOnceAnInterval) {
+  for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{1} << 40}) {
+    WindowLooks looks;
+    EXPECT_TRUE(looks.DueBetweenKeys(start)) << "before any look";
+    looks.Looked(start);
+    EXPECT_FALSE(looks.DueBetweenKeys(start));
+    EXPECT_FALSE(looks.DueBetweenKeys(start + kLookBetweenKeysMs - 1));
+    EXPECT_TRUE(looks.DueBetweenKeys(start + kLookBetweenKeysMs));
+    // A look after a wait starts the interval again.
+    looks.Looked(start + 70);
+    EXPECT_FALSE(looks.DueBetweenKeys(start + 70 + kLookBetweenKeysMs - 1));
+    EXPECT_TRUE(looks.DueBetweenKeys(start + 70 + 10 * kLookBetweenKeysMs));
+  }
+}
+
 }  // namespace
 }  // namespace zendrivo::console

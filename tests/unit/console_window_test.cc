@@ -13,7 +13,9 @@
 namespace zendrivo::console {
 namespace {
 
-constexpr auto kNoWait = std::chrono::nanoseconds(0);
+// A wait, however short, is followed by a look at the window; a zero one
+// between keys looks only now and then.
+constexpr auto kShortWait = std::chrono::milliseconds(1);
 constexpr short kBufferRows = 3 * kRows;
 const std::wstring kDate = L"Datum: 07.03.2024";
 
@@ -153,7 +155,7 @@ TEST(ConsoleWindowTest, AScrolledViewLeavesThePictureWhereItWasDrawn) {
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(0));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   window.Present(Picture("Zendrivx"));
   EXPECT_EQ(buffer.Row(2).substr(0, 7), L"history");
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
@@ -185,9 +187,9 @@ TEST(ConsoleWindowTest, AWindowResizedWhileScrolledBackLeavesTheHistory) {
   ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 3 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(100, 31));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   ASSERT_TRUE(buffer.ShowFrom(100, 22));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   // 22 rows: three spacer rows above the digits are left out.
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 21 - 3});
   EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{kPictureTop});
@@ -216,7 +218,7 @@ TEST(ConsoleWindowTest, AShorterWindowLeavesNoRowsOfTheOldPicture) {
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(10, 22));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   // 22 rows: three spacer rows above the digits are left out.
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 21 - 3});
   EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{10});
@@ -291,7 +293,7 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   // At half size a block element is in the plain colours, a whole block
   // a space in them reversed.
   ASSERT_TRUE(buffer.ShowFrom(0, 12));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
   ASSERT_EQ(quarter.size(), 1U);
   const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
@@ -321,7 +323,7 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
   // 12 rows: the picture's block at row 10, column 40 is the upper left
   // quarter of a half-size cell, in the block's colours.
   ASSERT_TRUE(buffer.ShowFrom(10, 12));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
   ASSERT_EQ(quarter.size(), 1U);
   const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
@@ -339,7 +341,7 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
 
   // 6 rows: the time as text and the date.
   ASSERT_TRUE(buffer.ShowFrom(10, 6));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   const std::vector<short> time = buffer.RowsWith(L"12:34:56");
   ASSERT_EQ(time.size(), 1U);
   EXPECT_GE(time[0], 10);
