@@ -335,6 +335,18 @@ TEST(WindowsConsoleTest, AnEscByteOfRedirectedInputEndsTheClock) {
   EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
 }
 
+// Far more than the clock reads ahead, the pipe kept open: only the Esc
+// at its end can end the clock, once every byte before it has been read.
+TEST(WindowsConsoleTest, AnEscAfterMuchRedirectedInputEndsTheClock) {
+  SessionOptions options = StoppedWineClock();
+  options.input = Input::kPipe;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForWinePicture(session, StoppedPicture()));
+  session.Send(std::string(100'000, 'a') + "\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
 // Six hours before the last instant a Windows time can hold (14 September
 // 30828): fourteen hours east of it, the local time lies beyond that, and
 // the clock cannot tell it. It ends as on POSIX, never showing universal
