@@ -43,6 +43,9 @@ Instant SystemTimeSource::Now() {
 }
 
 LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
+  for (const std::optional<Converted>& kept : converted_) {
+    if (kept && kept->seconds == seconds) return kept->local;
+  }
   constexpr std::int64_t kLatest = (INT64_MAX - kEpochTicks) / kTicksPerSecond;
   constexpr std::int64_t kEarliest = -kEpochTicks / kTicksPerSecond;
   SetLastError(ERROR_SUCCESS);
@@ -63,7 +66,10 @@ LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
                             std::system_category(),
                             "cannot convert the system time to the local time");
   }
-  return FromSystemTime(local);
+  std::optional<Converted>& replaced = converted_[oldest_];
+  replaced = Converted{seconds, FromSystemTime(local)};
+  oldest_ = 1 - oldest_;
+  return replaced->local;
 }
 
 }  // namespace zendrivo::console
