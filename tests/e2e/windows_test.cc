@@ -353,8 +353,7 @@ TEST(WindowsConsoleTest, AnEscAfterMuchRedirectedInputEndsTheClock) {
 // time in its place: the console given back, the message, status 1.
 TEST(WindowsConsoleTest, ALocalTimeThatCannotBeToldEndsTheClockWithAMessage) {
   constexpr std::int64_t kLateUniversalTime = 910'692'705'600;  // 30828-09-13 20:00 UTC
-  SessionOptions options =
-      WineClock("+" + std::to_string(kLateUniversalTime - std::time(nullptr)));
+  SessionOptions options = WineClock("+" + std::to_string(kLateUniversalTime - std::time(nullptr)));
   SetVariable(options, "TZ=Pacific/Kiritimati");
   TerminalSession session(options);
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(1));

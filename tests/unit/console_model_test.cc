@@ -193,12 +193,12 @@ TEST(ConsoleModelTest, EachEventGivesItsActions) {
        {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 40, 100)},
        Placed(31, 100, WindowGeometry{269, 0, 31, 80})},
       {"such a window, looked at again, is not placed again",
-       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 40, 100),
-        DrawnWith(26, 11), Seen(100, 0, 40, 100, {294, 10})},
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 40, 100), DrawnWith(26, 11),
+        Seen(100, 0, 40, 100, {294, 10})},
        nothing},
       {"two changes before a frame: still where the picture was",
-       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80),
-        Seen(100, 0, 25, 80), DrawnWith(23, 1), kEnd},
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80), Seen(100, 0, 25, 80),
+        DrawnWith(23, 1), kEnd},
        GivenBack(BufferPosition{291, 0})},
       {"a view below the picture's top overwrites nothing of the user's",
        {kStart, Seen(200, 0, 31, 80), DrawnWith(26, 1), Seen(220, 0, 25, 80), DrawnWith(23, 1)},
@@ -316,9 +316,9 @@ TEST(ConsoleModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
           if (!failed) {
             exit = BufferPosition{model.origin().row + at.row - 1,
                                   model.origin().column + at.column - 1};
-            exit_unseen = view && (exit->row < view->top || exit->row >= view->top + view->rows ||
-                                   exit->column < view->left ||
-                                   exit->column >= view->left + view->columns);
+            exit_unseen =
+                view && (exit->row < view->top || exit->row >= view->top + view->rows ||
+                         exit->column < view->left || exit->column >= view->left + view->columns);
           }
           break;
         }

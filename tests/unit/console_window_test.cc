@@ -177,9 +177,8 @@ TEST(ConsoleWindowTest, AWindowResizedWhileScrolledBackLeavesTheHistory) {
   for (short row = 0; row < kPictureTop; ++row) {
     const std::wstring line = history(row);
     DWORD done = 0;
-    ASSERT_TRUE(WriteConsoleOutputCharacterW(buffer.handle(), line.data(),
-                                             static_cast<DWORD>(line.size()), COORD{0, row},
-                                             &done));
+    ASSERT_TRUE(WriteConsoleOutputCharacterW(
+        buffer.handle(), line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &done));
   }
   ASSERT_TRUE(buffer.ShowFrom(kPictureTop, 31));
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
