@@ -13,7 +13,7 @@ class SystemTimeSource final : public TimeSource {
   Instant Now() override;
   // The system's conversion, kept for the last two seconds asked for: a
   // pass asks for the same second again and again, as often as keys come,
-  // and a change of the zone is seen from the next second on. Throws
+  // and a change of the zone shows at most a second late. Throws
   // std::system_error for a second outside what a FILETIME holds or whose
   // local time the system cannot tell: the clock shows the time of its
   // zone or none, never the universal time in its place.
