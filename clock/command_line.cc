@@ -10,9 +10,16 @@ constexpr std::string_view kUsage =
     "A full-screen digital clock for the text terminal: the time of day in\n"
     "large digits with the date under them, following the system clock\n"
     "second by second. The picture is 80 x 25; a window smaller than 80 x 20\n"
+#ifdef _WIN32
+    // The console holds UTF-16 whatever its code page: no locale decides.
+    "shows the digits at half size (from 38 x 8) or the time as text. Esc\n"
+    "ends it and leaves the last picture on the screen; every other key is\n"
+    "ignored.\n"
+#else
     "shows the digits at half size (from 38 x 8, in a UTF-8 locale) or the\n"
     "time as text. Esc ends it and leaves the last picture on the screen;\n"
     "every other key is ignored.\n"
+#endif
     "\n"
     "Options:\n"
     "  -f, --fill     fill a large window: the digits scaled to the largest\n"
@@ -27,14 +34,14 @@ constexpr std::string_view kUsage =
 #ifdef _WIN32
     // The console has no TERM, no locale's character set and the system's
     // time zone: NO_COLOR is all the Windows build reads.
-    "  1  the console went away, or a console call was refused\n"
+    "  1  the console went away, a console call was refused, or the local\n"
+    "     time could not be told\n"
     "  2  the command line was wrong\n"
     "\n"
     "Environment:\n"
     "  NO_COLOR                 set and not empty: no colours\n"
-    "The local time zone is the system's own setting: TZ is not read. The\n"
-    "half-size digits need no UTF-8 locale: the console shows them in any\n"
-    "code page.\n";
+    "\n"
+    "The local time zone is the system's own setting: TZ is not read.\n";
 #else
     "  1  the terminal cannot place the cursor (TERM=dumb) or went away,\n"
     "     standard output could not be written, or a console call was refused\n"

@@ -214,6 +214,22 @@ void ConsoleWindow::Finish() { Execute(model_.End()); }
 void ConsoleWindow::Abandon() { Execute(model_.Abandon()); }
 
 void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
+  const bool waits = timeout.count() > 0;
+  if (waits) WaitForWake(timeout);
+  if (EndRequested()) {
+    Execute(model_.End());
+    throw CloseRequested();
+  }
+  // Keys read one after the other (a redirected input) would each pay a
+  // round trip to the console host for the look.
+  const ULONGLONG now = GetTickCount64();
+  if (!waits && !looks_.DueBetweenKeys(now)) return;
+  looks_.Looked(now);
+  ReadWindow();
+  DrawFrame();
+}
+
+void ConsoleWindow::WaitForWake(std::chrono::nanoseconds timeout) {
   std::array<HANDLE, 2> handles{ControlWakeEvent(), input_ready_};
   const DWORD count = input_ready_ != nullptr ? 2 : 1;
   const DWORD millis = WaitMillis(timeout);
@@ -228,12 +244,6 @@ void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
   // time (wine's console host, once its terminal's input has ended), would
   // make every pass end at once: the rest of it is slept.
   if (input_woke || (woken == WAIT_TIMEOUT && rest > kTimerSlackMs)) Sleep(rest);
-  if (EndRequested()) {
-    Execute(model_.End());
-    throw CloseRequested();
-  }
-  ReadWindow();
-  DrawFrame();
 }
 
 void ConsoleWindow::Check(BOOL ok) {

@@ -19,7 +19,8 @@
 // whatever its code page, so the half-size form needs no locale of its
 // own. The clock stays where it was drawn while the user scrolls the view;
 // a change of the window's size draws it anew in the window's new place,
-// in the form that size takes, with nothing left of the old one. The last
+// in the form that size takes, with nothing left of the old one (where the
+// picture was, when the view is scrolled back over the history). The last
 // picture stays in the console, the cursor under its date.
 //
 // A console that refuses to be written (it has gone away) is never written
@@ -60,7 +61,8 @@ class ConsoleWindow final : public Display {
   void SetTimeText(std::string_view time) override;
   void FillWindow() override;
   // Waits for input, a control event or the timeout. A close, logoff or
-  // shutdown restores the console and throws CloseRequested.
+  // shutdown restores the console and throws CloseRequested. A zero
+  // timeout, between keys, looks at the window only now and then.
   void Wait(std::chrono::nanoseconds timeout) override;
 
   // Restores the console, the cursor at the exit position. Idempotent.
@@ -73,6 +75,8 @@ class ConsoleWindow final : public Display {
   // Carries out the model's actions in their order.
   void Execute(const ConsoleActions& actions);
   void Apply(const ConsoleSettings& settings) const;
+  // Waits until input, a control event or the timeout (above zero).
+  void WaitForWake(std::chrono::nanoseconds timeout);
   // Reads the console's window, the buffer and the cursor, and tells the
   // model.
   void ReadWindow();
@@ -96,6 +100,7 @@ class ConsoleWindow final : public Display {
   bool colours_;
   WORD plain_attributes_ = 0x07;  // what the console wrote with before
   ConsoleModel model_;
+  WindowLooks looks_;
   Presentation presentation_;
 };
 

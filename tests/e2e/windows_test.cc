@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -331,6 +333,38 @@ TEST(WindowsConsoleTest, AnEscByteOfRedirectedInputEndsTheClock) {
   session.Send("ab\x1b");
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
   EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+// Far more than the clock reads ahead, the pipe kept open: only the Esc
+// at its end can end the clock, once every byte before it has been read.
+TEST(WindowsConsoleTest, AnEscAfterMuchRedirectedInputEndsTheClock) {
+  SessionOptions options = StoppedWineClock();
+  options.input = Input::kPipe;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForWinePicture(session, StoppedPicture()));
+  session.Send(std::string(100'000, 'a') + "\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+// Six hours before the last instant a Windows time can hold (14 September
+// 30828): fourteen hours east of it, the local time lies beyond that, and
+// the clock cannot tell it. It ends as on POSIX, never showing universal
+// time in its place: the console given back, the message, status 1.
+TEST(WindowsConsoleTest, ALocalTimeThatCannotBeToldEndsTheClockWithAMessage) {
+  constexpr std::int64_t kLateUniversalTime = 910'692'705'600;  // 30828-09-13 20:00 UTC
+  SessionOptions options = WineClock("+" + std::to_string(kLateUniversalTime - std::time(nullptr)));
+  SetVariable(options, "TZ=Pacific/Kiritimati");
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(1));
+  const ScreenState screen = session.Screen();
+  std::string shown;
+  for (const std::string& row : screen.Text()) shown += row + "\n";
+  EXPECT_NE(shown.find("zendrivo: cannot convert the system time to the local time"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("Datum"), std::string::npos) << shown;
+  EXPECT_TRUE(screen.cursor.visible);
 }
 
 // The Windows build's tests of its console display need a console, which

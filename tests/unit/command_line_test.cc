@@ -112,12 +112,14 @@ TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   // Each build names what it reads, and nothing it does not.
 #ifdef _WIN32
   EXPECT_NE(help.find("TZ is not read"), std::string::npos);
-  for (const char* word : {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG"}) {
+  // The console shows the half-size digits in any code page.
+  for (const char* word :
+       {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "UTF-8"}) {
     EXPECT_EQ(help.find(word), std::string::npos) << word;
   }
 #else
-  for (const char* word :
-       {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+  for (const char* word : {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "TZ",
+                           "in a UTF-8 locale"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 #endif

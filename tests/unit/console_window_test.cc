@@ -13,7 +13,9 @@
 namespace zendrivo::console {
 namespace {
 
-constexpr auto kNoWait = std::chrono::nanoseconds(0);
+// A wait, however short, is followed by a look at the window; a zero one
+// between keys looks only now and then.
+constexpr auto kShortWait = std::chrono::milliseconds(1);
 constexpr short kBufferRows = 3 * kRows;
 const std::wstring kDate = L"Datum: 07.03.2024";
 
@@ -153,13 +155,54 @@ TEST(ConsoleWindowTest, AScrolledViewLeavesThePictureWhereItWasDrawn) {
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(0));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   window.Present(Picture("Zendrivx"));
   EXPECT_EQ(buffer.Row(2).substr(0, 7), L"history");
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
   EXPECT_EQ(buffer.Row(kRows + 15).substr(0, 8), L"Zendrivx");
   EXPECT_EQ(buffer.Info().srWindow.Top, 0) << "the view was left where the user put it";
   window.Finish();
+}
+
+// The clock at the end of a long history, the view scrolled back to read
+// it, then the window made shorter: the new form is drawn where the
+// picture was, and every line of the history stays, also after the end.
+TEST(ConsoleWindowTest, AWindowResizedWhileScrolledBackLeavesTheHistory) {
+  constexpr short kTall = 300;
+  constexpr short kPictureTop = kTall - 31;
+  ScreenBuffer buffer(kColumns, kTall);
+  if (!buffer.valid()) GTEST_SKIP() << "no console";
+  ASSERT_TRUE(buffer.HasTheWantedSize());
+  const auto history = [](short row) { return L"history line " + std::to_wstring(row); };
+  for (short row = 0; row < kPictureTop; ++row) {
+    const std::wstring line = history(row);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteConsoleOutputCharacterW(
+        buffer.handle(), line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &done));
+  }
+  ASSERT_TRUE(buffer.ShowFrom(kPictureTop, 31));
+  ConsoleWindow window(nullptr, buffer.handle(), nullptr);
+  window.Present(Picture());
+  ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 3 + 21});
+
+  ASSERT_TRUE(buffer.ShowFrom(100, 31));
+  window.Wait(kShortWait);
+  ASSERT_TRUE(buffer.ShowFrom(100, 22));
+  window.Wait(kShortWait);
+  // 22 rows: three spacer rows above the digits are left out.
+  EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 21 - 3});
+  EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{kPictureTop});
+  EXPECT_EQ(buffer.Info().srWindow.Top, 100) << "the view was left where the user put it";
+  const auto history_kept = [&] {
+    for (short row = 0; row < kPictureTop; ++row) {
+      if (!buffer.Row(row).starts_with(history(row) + L" ")) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(history_kept());
+  window.Finish();
+  EXPECT_TRUE(history_kept()) << "after the end";
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, kPictureTop + 21 - 3 + 1) << "under the date";
 }
 
 // A shorter window: the picture is drawn anew in it, and nothing of the
@@ -174,7 +217,7 @@ TEST(ConsoleWindowTest, AShorterWindowLeavesNoRowsOfTheOldPicture) {
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(10, 22));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   // 22 rows: three spacer rows above the digits are left out.
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 21 - 3});
   EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{10});
@@ -249,7 +292,7 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   // At half size a block element is in the plain colours, a whole block
   // a space in them reversed.
   ASSERT_TRUE(buffer.ShowFrom(0, 12));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
   ASSERT_EQ(quarter.size(), 1U);
   const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
@@ -279,7 +322,7 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
   // 12 rows: the picture's block at row 10, column 40 is the upper left
   // quarter of a half-size cell, in the block's colours.
   ASSERT_TRUE(buffer.ShowFrom(10, 12));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
   ASSERT_EQ(quarter.size(), 1U);
   const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
@@ -297,7 +340,7 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
 
   // 6 rows: the time as text and the date.
   ASSERT_TRUE(buffer.ShowFrom(10, 6));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   const std::vector<short> time = buffer.RowsWith(L"12:34:56");
   ASSERT_EQ(time.size(), 1U);
   EXPECT_GE(time[0], 10);
