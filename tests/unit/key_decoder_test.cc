@@ -137,6 +137,16 @@ TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
        {Reply::kDeviceAttributes, Reply::kProtocolFlags},
        {}},
       {"split over reads", "a\x1b[?1", {}, {"a"}},
+      {"synchronized output set, reset",
+       "\x1b[?2026;1$y\x1b[?2026;2$y\x1b[?1;2c",
+       {Reply::kSynchronizedOutput, Reply::kSynchronizedOutput, Reply::kDeviceAttributes},
+       {}},
+      // Unknown (0), permanently set (3) or reset (4), another mode, or a
+      // report of an ANSI mode: read away, no key, no support.
+      {"mode reports that say no",
+       "\x1b[?2026;0$y\x1b[?2026;3$y\x1b[?2026;4$yx\x1b[?2027;1$y\x1b[2026;1$y\x1b[?2026;1$z",
+       {},
+       {"x"}},
   };
   for (const Case& c : cases) {
     RecordingListener listener;
