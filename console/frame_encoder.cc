@@ -506,7 +506,7 @@ void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int
         if (after.blank) next_colour = after.pen.background;
       }
       look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour,
-                      TurnsInReverse(capabilities_.colours));
+                        TurnsInReverse(capabilities_.colours));
       if (row_ == window_row && column_ != 0 && column_ < window_column) {
         const int gap = window_column - column_;
         AppendForward(gap, out);

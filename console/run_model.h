@@ -106,8 +106,8 @@ inline constexpr int kLargestPosition = 65535;
 // cursor move to the largest position, then the resets and the pop. The
 // fatal-signal path keeps it in a fixed buffer.
 inline constexpr std::size_t kLongestRestoreText = [] {
-  std::size_t length = kEndUpdate.size() + std::string_view("\x1b[65535;65535H").size() +
-                       kResetColours.size();
+  std::size_t length =
+      kEndUpdate.size() + std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
   for (const ScreenMode& mode : kScreenModes) length += mode.reset.size();
   return length + kProtocolPop.size();
 }();

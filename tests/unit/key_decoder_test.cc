@@ -165,18 +165,21 @@ TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
   }
 }
 
-// The answers real terminals give to the protocol's query and the device
-// attributes request, as recorded by the emulator tests (Debian 12's
-// versions), whole and split at every byte.
+// The answers real terminals give to the start-up query (the protocol's,
+// synchronized output's, the device attributes), as recorded by the
+// emulator tests (Debian 12's versions), whole and split at every byte.
 TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
   struct Case {
     const char* terminal;
     std::string replies;
-    bool flags;  // the terminal has the keyboard protocol
+    bool flags;                 // the terminal has the keyboard protocol
+    bool synchronized = false;  // and synchronized output
   };
   const Case cases[] = {
-      {"xterm 379", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false},
-      {"kitty 0.26.5", "\x1b[?0u\x1b[?62;c", true},
+      {"xterm 379", "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false},
+      {"kitty 0.26.5", "\x1b[?0u\x1b[?2026;2$y\x1b[?62;c", true, true},
+      {"zutty 0.14", "\x1b[?64;1;9;15;21;22c", false},
+      {"rxvt-unicode 9.30, asked for updates", "\x1b[?2026;0$y\x1b[?1;2c", false},
       {"alacritty 0.11.0", "\x1b[?6c", false},
       {"st 0.9", "\x1b[?6c", false},
       {"rxvt-unicode 9.30", "\x1b[?1;2c", false},
@@ -201,6 +204,7 @@ TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
       for (const auto& heard : listener.heard) replies.push_back(heard.first);
       std::vector<Reply> expected;
       if (c.flags) expected.push_back(Reply::kProtocolFlags);
+      if (c.synchronized) expected.push_back(Reply::kSynchronizedOutput);
       expected.push_back(Reply::kDeviceAttributes);
       EXPECT_EQ(replies, expected) << c.terminal << " split " << split;
       EXPECT_TRUE(keys.empty()) << c.terminal << " split " << split;

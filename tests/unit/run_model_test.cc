@@ -32,10 +32,10 @@ constexpr std::string_view kSynchronizedOutputRequest = "\x1b[?2026$p";
 struct FakeTerminal {
   std::size_t capacity = SIZE_MAX;  // what the queue holds while nobody reads
   bool reading = true;
-  bool answers = true;   // answers the device attributes requests
-  bool supports = true;  // has the protocol: answers its query with its flags
+  bool answers = true;        // answers the device attributes requests
+  bool supports = true;       // has the protocol: answers its query with its flags
   bool synchronizes = false;  // has synchronized output, and says so
-  bool gone = false;     // refuses every write, and reads nothing more
+  bool gone = false;          // refuses every write, and reads nothing more
 
   bool raw = false;
   bool cursor_hidden = false;
