@@ -30,8 +30,8 @@ namespace zendrivo::console {
 enum class FormKind { kPicture, kScaled, kHalfSize, kText, kNothing };
 
 struct FormOptions {
-  bool utf8 = false;  // the locale's character set is UTF-8
-  bool fill = false;  // --fill: a large window is filled with the digits
+  bool utf8 = false;      // the locale's character set is UTF-8
+  bool fill = false;      // --fill: a large window is filled with the digits
   bool quadrants = true;  // the font has the quadrant blocks U+2596-U+259F
   friend bool operator==(const FormOptions&, const FormOptions&) = default;
 };

@@ -50,7 +50,8 @@ bool ShowsQuadrants(HANDLE output) {
   font.cbSize = sizeof font;
   if (!GetCurrentConsoleFontEx(output, FALSE, &font)) return false;
   const wchar_t* const end = std::find(std::begin(font.FaceName), std::end(font.FaceName), L'\0');
-  return FontHasQuadrants(std::wstring_view(font.FaceName, static_cast<std::size_t>(end - font.FaceName)));
+  return FontHasQuadrants(
+      std::wstring_view(font.FaceName, static_cast<std::size_t>(end - font.FaceName)));
 }
 
 // How early a timed wait may end by the system's timer resolution.

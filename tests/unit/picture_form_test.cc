@@ -78,13 +78,14 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
 // the cursor's place at the end.
 TEST(PictureFormTest, EveryFormFitsItsWindow) {
   const Cells cells = testing::ScreenOf(testing::ClockPicture("24:00:00", "31.12.2024")).cells();
-  const int sizes_rows[] = {1, 2, 3, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 36, 37, 52, 53, 67};
+  const int sizes_rows[] = {1,  2,  3,  7,  8,  9,  10, 11, 12, 14,
+                            15, 16, 17, 18, 19, 36, 37, 52, 53, 67};
   const int sizes_columns[] = {1,  7,  8,  9,  10, 16, 17,  18,  37,  38, 39,
                                40, 74, 75, 76, 77, 79, 155, 156, 231, 240};
   for (const int rows : sizes_rows) {
     for (const int columns : sizes_columns) {
-      for (const FormOptions options : {FormOptions{true, true}, FormOptions{false, false},
-                                        FormOptions{true, false, false}}) {
+      for (const FormOptions options :
+           {FormOptions{true, true}, FormOptions{false, false}, FormOptions{true, false, false}}) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
                      (options.utf8 ? " UTF-8" : "") + (options.quadrants ? "" : " halves"));
         const PictureForm form = ChooseForm(rows, columns, options);
@@ -93,9 +94,7 @@ TEST(PictureFormTest, EveryFormFitsItsWindow) {
           case FormKind::kScaled:
             cells_shown = ScaledPicture(cells, rows, columns, form.scale);
             break;
-          case FormKind::kHalfSize:
-            cells_shown = HalfSize(cells, rows, columns, form.shape);
-            break;
+          case FormKind::kHalfSize: cells_shown = HalfSize(cells, rows, columns, form.shape); break;
           case FormKind::kText: cells_shown = TextTime(cells, "24:00:00", rows, columns); break;
           default: continue;
         }
