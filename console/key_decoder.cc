@@ -300,8 +300,8 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
       if (marker == '?' && plain && c == 'u') return Parse::kFlagsReply;
       if (marker == '?' && plain && c == 'c') return Parse::kAttributesReply;
       if (marker == '?' && mode_report && c == 'y') {
-        // Synchronized output is had set (1) or reset (2); 0, 3 and 4 say
-        // it is unknown or cannot change.
+        // Mode 2026 set (1) or reset (2): the terminal has synchronized
+        // output. Unknown (0) or fixed (3, 4), it cannot be asked for.
         const bool has = numbers[0] == 2026 && (numbers[1] == 1 || numbers[1] == 2);
         return has ? Parse::kSynchronizedReply : Parse::kDropped;
       }

@@ -81,9 +81,9 @@ inline constexpr std::array<ScreenMode, 2> kScreenModes = {{
 }};
 
 // The start-up query: the kitty keyboard protocol's, answered by CSI ?
-// flags u where it is supported, and whether synchronized output (mode
-// 2026) is had, answered by CSI ? 2026 ; Ps $ y where the terminal knows
-// the request; then a device attributes request, which every terminal
+// flags u where it is supported, and whether the terminal has synchronized
+// output (DECRQM for mode 2026), answered by CSI ? 2026 ; Ps $ y where it
+// knows the request; then a device attributes request, which every terminal
 // answers, so that its answer closes both questions. Then, for the
 // protocol, the push of flag 1, disambiguated escape codes, with a request
 // whose answer marks where keys start to come in that encoding; the pop.
