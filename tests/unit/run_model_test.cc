@@ -308,8 +308,8 @@ TEST(RunModelTest, FramesAreUpdatesOnlyWhereTheTerminalSaysSo) {
       {"says so and never answers the attributes", true, false, true, true},
   };
   for (const Case& c : cases) {
+    // The replies are heard as the case has them, not as the terminal gives them.
     Driver d;
-    d.terminal.synchronizes = false;
     d.terminal.answers = false;
     d.Start();
     ASSERT_TRUE(Contains(d.written, kSynchronizedOutputRequest)) << c.what;
@@ -326,7 +326,7 @@ TEST(RunModelTest, FramesAreUpdatesOnlyWhereTheTerminalSaysSo) {
     d.Frame("third");
     EXPECT_EQ(d.terminal.updating, c.updates) << c.what;
     d.Carry(d.model.End(d.now));
-    EXPECT_TRUE(d.last_write.starts_with(kEndUpdate) == c.updates) << c.what;
+    EXPECT_EQ(d.last_write.starts_with(kEndUpdate), c.updates) << c.what;
     ExpectAllGivenBack(d, c.what);
   }
 }
