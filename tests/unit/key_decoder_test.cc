@@ -184,7 +184,7 @@ TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
       {"st 0.9", "\x1b[?6c", false},
       {"rxvt-unicode 9.30", "\x1b[?1;2c", false},
       {"mlterm 3.9.0", "\x1b[?63;1;2;3;4;6;7;15;18;22;29c", false},
-      {"VTE 0.70 (xfce4-terminal, sakura)", "\x1b[?65;1;9c", false},
+      {"VTE 0.70 (xfce4-terminal, sakura)", "\x1b[?2026;4$y\x1b[?65;1;9c", false},
       {"konsole 22.12", "\x1b[?62;1;4c", false},
       {"qterminal 1.2", "\x1b[?1;2c", false},
       {"tmux 3.3a", "\x1b[?1;2c", false},
