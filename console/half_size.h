@@ -1,22 +1,26 @@
 // The clock at half size, for a window too small for the picture: the
-// picture's digit area drawn with two of its rows and two of its columns
-// in each cell, in the block elements U+2580-U+259F (a quarter of a cell
-// for each of the picture's cells), and the date line under it.
+// picture's digit area drawn in block elements, each cell standing for two
+// rows and two columns of it (a quarter of a cell for each of the
+// picture's cells), or, where the font lacks the quadrant blocks, for two
+// rows or two columns only (console/half_blocks.h); the date line under
+// it.
 //
-// The digit area (rows 6-19, columns 4-79) becomes 38 x 7 cells; with the
-// date line that fits from 38 x 8. With room to spare, a blank row stands
-// between digits and date (9 rows), a blank column at either side (40
-// columns) and a blank row above and below (11 rows). The whole stands
-// centred in the window, on the picture's ground.
+// The digit area (rows 6-19, columns 4-78) becomes 38 x 7 cells (75 x 7,
+// 38 x 14 in the half shapes); with the date line that fits from 38 x 8
+// (75 x 8, 38 x 15). With room to spare, a blank row stands between digits
+// and date, a blank column at either side and a blank row above and below.
+// The whole stands centred in the window, on the picture's ground.
 #pragma once
 
 #include "console/form_cells.h"
+#include "console/half_blocks.h"
 #include "console/screen.h"
 
 namespace zendrivo::console {
 
-// The half-size form of `cells` in a window of `rows` x `columns`, at
-// least 8 x 38.
-FormCells HalfSize(const Cells& cells, int rows, int columns);
+// The half-size form of `cells` in `shape`, in a window of `rows` x
+// `columns` that ChooseHalfShape gives the shape for.
+FormCells HalfSize(const Cells& cells, int rows, int columns,
+                   HalfShape shape = HalfShape::kQuarters);
 
 }  // namespace zendrivo::console

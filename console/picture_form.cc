@@ -20,8 +20,10 @@ PictureForm ChooseForm(int rows, int columns, const FormOptions& options) {
     return {FormKind::kScaled, scale};
   }
   if (picture_fits) return {FormKind::kPicture};
-  if (options.utf8 && rows >= kHalfSizeFewestRows && columns >= kHalfSizeColumns) {
-    return {FormKind::kHalfSize};
+  if (options.utf8) {
+    if (const auto shape = ChooseHalfShape(rows, columns, options.quadrants)) {
+      return {FormKind::kHalfSize, 1, *shape};
+    }
   }
   if (columns >= kTextFewestColumns && rows >= 1) return {FormKind::kText};
   return {FormKind::kNothing};
@@ -31,7 +33,7 @@ FormCells DrawForm(const PictureForm& form, const Cells& cells, std::string_view
                    int columns) {
   switch (form.kind) {
     case FormKind::kScaled: return ScaledPicture(cells, rows, columns, form.scale);
-    case FormKind::kHalfSize: return HalfSize(cells, rows, columns);
+    case FormKind::kHalfSize: return HalfSize(cells, rows, columns, form.shape);
     case FormKind::kText: return TextTime(cells, time, rows, columns);
     case FormKind::kNothing:
     case FormKind::kPicture: break;

@@ -18,6 +18,8 @@ bool RunModel::PopOwed() const {
 
 std::string RunModel::RestoreText() const {
   std::string text;
+  // First, so that a frame's update cut short shows what the rest does.
+  if (synchronized_) text += kEndUpdate;
   if (exit_) {
     // Under the picture or the form shown, where the shell goes on.
     text += "\x1b[" + std::to_string(exit_->row) + ";" + std::to_string(exit_->column) + "H";
@@ -66,6 +68,7 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
     protocol_ = Protocol::kQuerying;
     Append(actions, kProtocolQuery, Effect::kQuery);
   }
+  if (synchronized_) frame = std::string(kBeginUpdate) + frame + std::string(kEndUpdate);
   Append(actions, frame, Effect::kFrame);
   return actions;
 }
@@ -335,6 +338,11 @@ void RunModel::Heard(Reply reply, Millis now) {
   Forgive(now);
   if (requests_.empty()) return;  // a reply nobody asked for counts for nothing
   const Request front = requests_.front();
+  // Only in answer to the query, before its attributes close it.
+  if (reply == Reply::kSynchronizedOutput) {
+    if (front.is_query) synchronized_ = true;
+    return;
+  }
   if (reply == Reply::kProtocolFlags) {
     if (front.is_query && protocol_ == Protocol::kQueried) protocol_ = Protocol::kFlagsHeard;
     return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/windows/console_cells.h"
+#include "console/windows/console_font.h"
 #include "console/windows/control_events.h"
 
 namespace zendrivo::console {
@@ -42,6 +43,17 @@ void SetPalette(HANDLE output, const ConsolePalette& palette) {
   }
 }
 
+// Whether the console's font shows the quadrant blocks; a console that
+// does not tell its font is taken to lack them.
+bool ShowsQuadrants(HANDLE output) {
+  CONSOLE_FONT_INFOEX font{};
+  font.cbSize = sizeof font;
+  if (!GetCurrentConsoleFontEx(output, FALSE, &font)) return false;
+  const wchar_t* const end = std::find(std::begin(font.FaceName), std::end(font.FaceName), L'\0');
+  return FontHasQuadrants(
+      std::wstring_view(font.FaceName, static_cast<std::size_t>(end - font.FaceName)));
+}
+
 // How early a timed wait may end by the system's timer resolution.
 constexpr DWORD kTimerSlackMs = 20;
 
@@ -76,7 +88,7 @@ ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bo
     std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
               found.palette->begin());
   }
-  presentation_.SetFormOptions(FormOptions{true, false});
+  presentation_.SetFormOptions(FormOptions{true, false, ShowsQuadrants(output_)});
   Execute(model_.Start(found, colours_));
   ReadWindow();
 }

@@ -14,7 +14,9 @@
 // The window shows the form console/picture_form.h chooses for its size:
 // the 80 x 25 picture as FitWindow places it (centred in a larger window,
 // with spacer rows left out in a lower one), the digits at half size in
-// block elements or the time as text in a smaller one, and with --fill the
+// block elements (only the halves and the full block, unless the console's
+// font is known to have the quadrants: console/windows/console_font.h) or
+// the time as text in a smaller one, and with --fill the
 // digits scaled to a large one. The console holds UTF-16 characters
 // whatever its code page, so the half-size form needs no locale of its
 // own. The clock stays where it was drawn while the user scrolls the view;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "console/windows/console_font.h"
 #include "console/windows/control_events.h"
 
 namespace zendrivo::console {
@@ -16,6 +17,22 @@ namespace {
 // A wait, however short, is followed by a look at the window; a zero one
 // between keys looks only now and then.
 constexpr auto kShortWait = std::chrono::milliseconds(1);
+// How the half-size form shows a lone block at the upper left of its cell
+// in an 80-column window, and how many of the picture's columns a cell
+// stands for: quadrants where the console's font has them, else the half
+// height (console/half_blocks.h).
+struct HalfForm {
+  wchar_t upper_left;
+  short columns_per_cell;
+  short columns;  // the form's, a blank column at either side
+};
+HalfForm HalfFormOf(HANDLE output) {
+  CONSOLE_FONT_INFOEX font{};
+  font.cbSize = sizeof font;
+  const bool quadrants = GetCurrentConsoleFontEx(output, FALSE, &font) &&
+                         FontHasQuadrants(std::wstring_view(font.FaceName));
+  return quadrants ? HalfForm{L'\u2598', 2, 40} : HalfForm{L'\u2580', 1, 77};
+}
 constexpr short kBufferRows = 3 * kRows;
 const std::wstring kDate = L"Datum: 07.03.2024";
 
@@ -293,15 +310,17 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   // a space in them reversed.
   ASSERT_TRUE(buffer.ShowFrom(0, 12));
   window.Wait(kShortWait);
-  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  const HalfForm half = HalfFormOf(buffer.handle());
+  const std::vector<short> quarter = buffer.RowsWith(std::wstring(1, half.upper_left));
   ASSERT_EQ(quarter.size(), 1U);
-  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(half.upper_left));
   EXPECT_EQ(buffer.Attribute(quarter[0], column), plain);
   const auto whole_row = static_cast<short>(quarter[0] + 1);
-  const auto whole_column = static_cast<short>(column + 5);
+  const auto whole_column = static_cast<short>(column + 10 / half.columns_per_cell);
+  const auto after_whole = static_cast<short>(whole_column + 2 / half.columns_per_cell);
   EXPECT_EQ(buffer.Row(whole_row)[static_cast<std::size_t>(whole_column)], L' ');
   EXPECT_EQ(buffer.Attribute(whole_row, whole_column), reversed);
-  EXPECT_EQ(buffer.Attribute(whole_row, static_cast<short>(whole_column + 1)), plain);
+  EXPECT_EQ(buffer.Attribute(whole_row, after_whole), plain);
   window.Finish();
 }
 
@@ -320,21 +339,23 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
   const std::wstring blank(kColumns, L' ');
 
   // 12 rows: the picture's block at row 10, column 40 is the upper left
-  // quarter of a half-size cell, in the block's colours.
+  // quarter (or the upper half) of a half-size cell, in the block's
+  // colours.
   ASSERT_TRUE(buffer.ShowFrom(10, 12));
   window.Wait(kShortWait);
-  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  const HalfForm half = HalfFormOf(buffer.handle());
+  const std::vector<short> quarter = buffer.RowsWith(std::wstring(1, half.upper_left));
   ASSERT_EQ(quarter.size(), 1U);
-  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(half.upper_left));
   EXPECT_EQ(buffer.Attribute(quarter[0], column), 0x74);
   const std::vector<short> date = buffer.RowsWith(kDate);
   ASSERT_EQ(date.size(), 1U);
   EXPECT_GT(date[0], quarter[0]);
   EXPECT_LT(date[0], 10 + 12);
-  // Under the form's left edge, as under the picture's: the form, 40
-  // columns with a blank one at either side, stands centred.
+  // Under the form's left edge, as under the picture's: the form, with a
+  // blank column at either side, stands centred.
   EXPECT_EQ(buffer.Info().dwCursorPosition.Y, date[0] + 1);
-  EXPECT_EQ(buffer.Info().dwCursorPosition.X, (kColumns - 40) / 2);
+  EXPECT_EQ(buffer.Info().dwCursorPosition.X, (kColumns - half.columns) / 2);
   EXPECT_TRUE(buffer.RowsWith(L"Zendrivo").empty());
   for (short row = 10 + 12; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
 
@@ -346,7 +367,7 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
   EXPECT_GE(time[0], 10);
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{static_cast<short>(time[0] + 1)});
   EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 2);
-  EXPECT_TRUE(buffer.RowsWith(L"\u2598").empty());
+  EXPECT_TRUE(buffer.RowsWith(std::wstring(1, half.upper_left)).empty());
   for (short row = 10 + 6; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
 
   // The next second changes the text in place.

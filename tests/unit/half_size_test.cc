@@ -51,6 +51,48 @@ TEST(HalfSizeTest, FourCellsOfTheDigitsBecomeOneBlockElement) {
   EXPECT_EQ(form.at(6, 37).attribute, 0x74);
 }
 
+// Without the quadrants a cell stands for two rows of one column or one row
+// of two columns, in the halves and the full block alone, and the digits
+// keep their place: each picture cell of the digit area is one half.
+TEST(HalfSizeTest, TheHalfShapesShowEachPictureCellAsAHalf) {
+  const Screen clock = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024"));
+  const struct {
+    HalfShape shape;
+    int rows;
+    int columns;
+    std::u32string halves;  // none, the first cell only, the second only, both
+  } cases[] = {
+      {HalfShape::kHalfHeight, 8, 75, U" \u2580\u2584\u2588"},
+      {HalfShape::kHalfWidth, 15, 38, U" \u258c\u2590\u2588"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    const FormCells form = HalfSize(clock.cells(), c.rows, c.columns, c.shape);
+    ASSERT_EQ(form.rows, c.rows);
+    ASSERT_EQ(form.columns, c.columns);
+    const int down = c.shape == HalfShape::kHalfHeight ? 1 : 0;
+    const int across = 1 - down;
+    for (int row = 0; row + 1 < form.rows; ++row) {
+      for (int column = 0; column < form.columns; ++column) {
+        const auto block = [&](int r, int k) {
+          return k < kDigitAreaColumns &&
+                 PictureCell(clock.cells(), kDigitAreaTop + r, kDigitAreaLeft + k).character ==
+                     kFullBlock;
+        };
+        const int r = row * (1 + down);
+        const int k = column * (1 + across);
+        const unsigned which = (block(r, k) ? 1U : 0U) | (block(r + down, k + across) ? 2U : 0U);
+        EXPECT_EQ(form.at(row, column).character, c.halves[which]) << row << ", " << column;
+      }
+    }
+    std::string date;
+    for (int column = 0; column < form.columns; ++column) {
+      date.push_back(static_cast<char>(form.at(form.rows - 1, column).character));
+    }
+    EXPECT_NE(date.find("Datum: 07.03.2024"), std::string::npos) << date;
+  }
+}
+
 TEST(HalfSizeTest, StandsCentredWithRoomToSpare) {
   const Screen clock = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024"));
   const struct {

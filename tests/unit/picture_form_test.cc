@@ -18,6 +18,7 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
   constexpr FormOptions kUtf8{true, false};
   constexpr FormOptions kAscii{false, false};
   constexpr FormOptions kFill{true, true};
+  constexpr FormOptions kHalves{true, false, false};
   const struct {
     int rows;
     int columns;
@@ -51,12 +52,25 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
       {19, 80, kFill, {kHalfSize}},
       // --fill in any locale: only full blocks and ASCII.
       {67, 240, FormOptions{false, true}, {kScaled, 3}},
+      // A font without the quadrants: half height from 75 x 8, else half
+      // width from 38 x 15, else the text.
+      {19, 80, kHalves, {kHalfSize, 1, HalfShape::kHalfHeight}},
+      {8, 75, kHalves, {kHalfSize, 1, HalfShape::kHalfHeight}},
+      {25, 79, kHalves, {kHalfSize, 1, HalfShape::kHalfHeight}},
+      {25, 74, kHalves, {kHalfSize, 1, HalfShape::kHalfWidth}},
+      {15, 38, kHalves, {kHalfSize, 1, HalfShape::kHalfWidth}},
+      {14, 74, kHalves, {kText}},
+      {7, 200, kHalves, {kText}},
+      {40, 37, kHalves, {kText}},
+      {67, 240, FormOptions{true, true, false}, {kScaled, 3}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                 (c.options.quadrants ? "" : " halves"));
     const PictureForm form = ChooseForm(c.rows, c.columns, c.options);
     EXPECT_EQ(form.kind, c.form.kind);
     EXPECT_EQ(form.scale, c.form.scale);
+    EXPECT_EQ(form.shape, c.form.shape);
   }
 }
 
@@ -64,20 +78,23 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
 // the cursor's place at the end.
 TEST(PictureFormTest, EveryFormFitsItsWindow) {
   const Cells cells = testing::ScreenOf(testing::ClockPicture("24:00:00", "31.12.2024")).cells();
-  const int sizes_rows[] = {1, 2, 3, 7, 8, 9, 10, 11, 12, 19, 36, 37, 52, 53, 67};
-  const int sizes_columns[] = {1, 7, 8, 9, 10, 16, 17, 18, 37, 38, 39, 40, 79, 155, 156, 231, 240};
+  const int sizes_rows[] = {1,  2,  3,  7,  8,  9,  10, 11, 12, 14,
+                            15, 16, 17, 18, 19, 36, 37, 52, 53, 67};
+  const int sizes_columns[] = {1,  7,  8,  9,  10, 16, 17,  18,  37,  38, 39,
+                               40, 74, 75, 76, 77, 79, 155, 156, 231, 240};
   for (const int rows : sizes_rows) {
     for (const int columns : sizes_columns) {
-      for (const FormOptions options : {FormOptions{true, true}, FormOptions{false, false}}) {
+      for (const FormOptions options :
+           {FormOptions{true, true}, FormOptions{false, false}, FormOptions{true, false, false}}) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
-                     (options.utf8 ? " UTF-8" : ""));
+                     (options.utf8 ? " UTF-8" : "") + (options.quadrants ? "" : " halves"));
         const PictureForm form = ChooseForm(rows, columns, options);
         FormCells cells_shown;
         switch (form.kind) {
           case FormKind::kScaled:
             cells_shown = ScaledPicture(cells, rows, columns, form.scale);
             break;
-          case FormKind::kHalfSize: cells_shown = HalfSize(cells, rows, columns); break;
+          case FormKind::kHalfSize: cells_shown = HalfSize(cells, rows, columns, form.shape); break;
           case FormKind::kText: cells_shown = TextTime(cells, "24:00:00", rows, columns); break;
           default: continue;
         }
