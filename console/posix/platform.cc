@@ -77,6 +77,15 @@ class SystemPlatform final : public Platform {
     if (request.signal() != 0) DieBySignal(request.signal());
     return 1;
   }
+  // A session's leader is sent SIGHUP as its terminal hangs up, but may see
+  // the hang-up on the terminal first: it ends by the signal all the same.
+  int EndAsTerminalGone() override {
+    const bool hangup_due = getsid(0) == getpid();
+    if (const int signal = AwaitEndingSignal(hangup_due ? kHangupSignalPatienceMs : 0)) {
+      DieBySignal(signal);
+    }
+    return 1;
+  }
 
  private:
   std::optional<SystemRun> run_;

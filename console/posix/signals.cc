@@ -285,6 +285,17 @@ int TerminationRequested() { return g_terminate; }
 
 bool StopRequested() { return g_stop != 0; }
 
+int AwaitEndingSignal(int patience_ms) {
+  if (g_terminate != 0 || patience_ms <= 0 || KeptIgnored(SIGHUP)) return g_terminate;
+  const timespec start = MonotonicTimespec();
+  for (long left = patience_ms; g_terminate == 0 && left > 0;
+       left = patience_ms - MillisecondsSince(start)) {
+    pollfd wake{g_wake_pipe[0], POLLIN, 0};
+    if (WaitOnDescriptors(&wake, 1, static_cast<int>(left)) > 0) DrainWakeFd();
+  }
+  return g_terminate;
+}
+
 void DrainWakeFd() {
   char drain[64];
   while (read(g_wake_pipe[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {

@@ -65,6 +65,16 @@ void Written();
 int TerminationRequested();
 bool StopRequested();
 
+// How long a terminal's hang-up waits for the SIGHUP that goes with it: the
+// system sends it right after it has hung up the terminal, so only a
+// heavily loaded machine makes it late.
+inline constexpr int kHangupSignalPatienceMs = 500;
+
+// The signal that asks the program to end, as soon as one has come, for
+// `patience_ms` at most (0 only looks); 0 if none came, or at once when
+// SIGHUP is ignored (nohup) and `patience_ms` was for it.
+int AwaitEndingSignal(int patience_ms);
+
 // Empties the pipe; call when a wait found WakeFd() readable.
 void DrainWakeFd();
 
