@@ -38,8 +38,9 @@ constexpr std::string_view kUsage =
     "half-size digits need no UTF-8 locale: the console shows them in any\n"
     "code page.\n";
 #else
-    "  1  the terminal cannot place the cursor (TERM=dumb) or went away,\n"
-    "     standard output could not be written, or a console call was refused\n"
+    "  1  the terminal cannot place the cursor (TERM=dumb), is not the\n"
+    "     controlling terminal (setsid) or went away, standard output could\n"
+    "     not be written, or a console call was refused\n"
     "  2  the command line was wrong\n"
     "\n"
     "Environment:\n"

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 
@@ -22,6 +24,11 @@ bool IsForegroundOn(int fd) {
   // Fails (ENOTTY) for anything but the controlling terminal.
   const pid_t foreground = tcgetpgrp(fd);
   return foreground < 0 || foreground == getpgrp();
+}
+
+bool IsUncontrolledTerminal(int fd) {
+  // Fails with ENOTTY for any terminal but the controlling one.
+  return isatty(fd) == 1 && tcgetpgrp(fd) < 0 && errno == ENOTTY;
 }
 
 int AwaitForeground(int in_fd, int out_fd) {

@@ -17,6 +17,11 @@ namespace zendrivo::console {
 // job control on the clock.
 bool IsForegroundOn(int fd);
 
+// Whether `fd` is a terminal, but not this process's controlling terminal
+// (or the process has none, as under setsid): no job control keeps the
+// clock and a shell on it apart.
+bool IsUncontrolledTerminal(int fd);
+
 // Returns 0 at once, or as soon as the process is the foreground job on
 // both `in_fd` and `out_fd` (IsForegroundOn); meanwhile neither is
 // touched. The wait wakes for signals (the continue a shell sends with the

@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "console/capabilities.h"
 #include "console/posix/foreground.h"
@@ -61,6 +63,16 @@ class SystemPlatform final : public Platform {
     // anywhere else, it is a recording that another terminal replays.
     if (!capabilities.cursor_addressing && isatty(STDOUT_FILENO) == 1) {
       throw TerminalUnsuitable("this terminal (TERM=dumb) cannot place the cursor");
+    }
+    // A shell on such a terminal would read the keys and write over the
+    // picture, and nothing would tell the clock when the shell has it.
+    for (const auto& [fd, stream] :
+         {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
+      if (IsUncontrolledTerminal(fd)) {
+        throw TerminalUnsuitable(std::string(stream) +
+                                 " is not this process's controlling terminal (as under setsid), "
+                                 "so a shell would share it");
+      }
     }
     // Started in the background, the clock leaves the terminal alone until
     // the shell gives it the terminal; nothing is taken yet, so an end asked
