@@ -12,8 +12,10 @@ namespace zendrivo::console {
 
 namespace {
 
-// A terminal handed over without a continue is noticed this soon.
-constexpr int kLookEveryMs = 1000;
+// A terminal handed over without a continue is noticed this soon: bash and
+// zsh send none to a job that runs in the background when `fg` brings it
+// forward. Five looks a second cost a few microseconds each.
+constexpr int kLookEveryMs = 200;
 
 bool IsForeground(int in_fd, int out_fd) { return IsForegroundOn(in_fd) && IsForegroundOn(out_fd); }
 
