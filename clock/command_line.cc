@@ -156,7 +156,9 @@ Command ParseCommandLine(const std::vector<std::string_view>& arguments) {
         if (letter != 'f') {
           // Shown as the whole character it starts, where it is one.
           const std::size_t length = std::max<std::size_t>(Utf8Length(letters), 1);
-          return WrongUsage("unknown option", "-" + std::string(letters.substr(0, length)));
+          std::string unknown(1, '-');
+          unknown += letters.substr(0, length);
+          return WrongUsage("unknown option", unknown);
         }
         run.fill = true;
       }
