@@ -65,13 +65,15 @@ class SystemPlatform final : public Platform {
       throw TerminalUnsuitable("this terminal (TERM=dumb) cannot place the cursor");
     }
     // A shell on such a terminal would read the keys and write over the
-    // picture, and nothing would tell the clock when the shell has it.
+    // picture, and nothing would tell the clock when the shell has it. A
+    // clock whose parent waits for it (su -c, setsid -w) would be safe,
+    // but nothing portable tells the two apart.
     for (const auto& [fd, stream] :
          {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
       if (IsUncontrolledTerminal(fd)) {
         throw TerminalUnsuitable(std::string(stream) +
-                                 " is not this process's controlling terminal (as under setsid), "
-                                 "so a shell would share it");
+                                 " is not this process's controlling terminal (as under setsid "
+                                 "or su -c): no job control keeps a shell there off the clock");
       }
     }
     // Started in the background, the clock leaves the terminal alone until
