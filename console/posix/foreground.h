@@ -26,11 +26,11 @@ bool IsUncontrolledTerminal(int fd);
 // both `in_fd` and `out_fd` (IsForegroundOn); meanwhile neither is
 // touched. The wait wakes for signals (the continue a shell sends with the
 // terminal) and looks five times a second for a terminal handed over
-// without one. A stop that comes meanwhile stops the process, as nothing of the
-// terminal is held; a window change or a continue is taken and forgotten,
-// as the caller reads the window and draws in full afterwards. A signal
-// that asks the program to end returns that signal (it stays pending for
-// TerminationRequested).
+// without one. A stop that comes meanwhile stops the process, as nothing
+// of the terminal is held; a window change or a continue is taken and
+// forgotten, as the caller reads the window and draws in full afterwards.
+// A signal that asks the program to end returns that signal (it stays
+// pending for TerminationRequested).
 int AwaitForeground(int in_fd, int out_fd);
 
 }  // namespace zendrivo::console
