@@ -356,6 +356,16 @@ void RunModel::Heard(Reply reply, Millis now) {
   }
 }
 
+std::size_t RunModel::RepliesOwed(Millis now) const {
+  const auto due = std::count_if(requests_.begin(), requests_.end(),
+                                 [now](const Request& request) { return now < request.deadline; });
+  const auto in_write =
+      std::count_if(segments_.begin(), segments_.end(), [](const Segment& segment) {
+        return segment.effect == Effect::kQuery || segment.effect == Effect::kPushRequest;
+      });
+  return static_cast<std::size_t>(due + in_write);
+}
+
 bool RunModel::RepliesDue(Millis now) const {
   return std::any_of(requests_.begin(), requests_.end(),
                      [now](const Request& request) { return now < request.deadline; });

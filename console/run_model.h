@@ -189,6 +189,10 @@ class RunModel final : public ReplyListener {
   void Heard(Reply reply, Millis now) override;
   bool KeysUnderProtocol() const override { return protocol_ == Protocol::kKeysUnder; }
   bool RepliesDue(Millis now) const override;
+  // How many replies a fatal signal at `now` must read away: those due,
+  // and those whose requests are in the write not yet reported, which may
+  // have gone out.
+  std::size_t RepliesOwed(Millis now) const;
 
   // A write has failed, or the terminal has gone: nothing more is written.
   bool output_closed() const { return output_closed_; }

@@ -205,5 +205,27 @@ TEST(KeyboardProtocolTest, EscWhileASplitReplyIsOnItsWayEndsTheClock) {
   EXPECT_TRUE(Restored(session));
 }
 
+// A crash while the reply to the start-up request is still on its way:
+// the crash's restore reads it away before the shell gets the terminal.
+class CrashWhileAReplyIsDueTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashWhileAReplyIsDueTest, LeavesNoReplyForTheShell) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.as_job = true;
+  options.answer_lead = std::chrono::milliseconds(100);
+  TerminalSession session(options);
+  // The request goes out with the first picture.
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.Signal(GetParam());
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(GetParam()));
+  EXPECT_EQ(session.InputLeft(), 0) << ::testing::PrintToString(session.InputLeftBytes());
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashWhileAReplyIsDueTest, ::testing::Values(SIGSEGV, SIGABRT),
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
+
 }  // namespace
 }  // namespace zendrivo::e2e

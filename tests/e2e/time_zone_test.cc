@@ -38,6 +38,9 @@ struct Zone {
 };
 constexpr Zone kTokyo{"Asia/Tokyo", 9 * 3600};
 constexpr Zone kKolkata{"Asia/Kolkata", 5 * 3600 + 1800};
+// Two zones whose files have one size.
+constexpr Zone kPlusNine{"Etc/GMT-9", 9 * 3600};
+constexpr Zone kPlusFive{"Etc/GMT-5", 5 * 3600};
 
 fs::path ZoneInfo(const Zone& zone) { return fs::path("/usr/share/zoneinfo") / zone.name; }
 
@@ -71,6 +74,11 @@ void ReplaceWith(const fs::path& file, const Zone& zone) {
   fs::rename(next, file);
 }
 
+// Writes `zone` over `file`, in place: the same inode.
+void RewriteWith(const fs::path& file, const Zone& zone) {
+  fs::copy_file(ZoneInfo(zone), file, fs::copy_options::overwrite_existing);
+}
+
 // The clock from the start on, whatever its zone: libfaketime reads a
 // date in the local time, and seconds since the epoch as they are.
 SessionOptions ClockFromTheStart() {
@@ -97,6 +105,25 @@ TEST(TimeZoneTest, FollowsTheFileThatTzNames) {
   ASSERT_TRUE(WaitsForPicture(session, PicturesIn(kTokyo)));
   ReplaceWith(zone, kKolkata);
   EXPECT_TRUE(WaitsForPicture(session, PicturesIn(kKolkata)));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+}
+
+// Rewritten in place twice within a second, at one size: the second write
+// may leave the file's times as the first left them.
+TEST(TimeZoneTest, FollowsAFileRewrittenTwiceWithinASecond) {
+  const ScratchDirectory scratch;
+  const fs::path zone = scratch.path() / "zone";
+  RewriteWith(zone, kPlusNine);
+  SessionOptions options = ClockFromTheStart();
+  SetVariable(options, "TZ=" + zone.string());
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, PicturesIn(kPlusNine)));
+  RewriteWith(zone, kPlusFive);
+  ASSERT_EQ(fs::file_size(zone), fs::file_size(ZoneInfo(kPlusNine)));
+  ASSERT_TRUE(WaitsForPicture(session, PicturesIn(kPlusFive)));
+  RewriteWith(zone, kPlusNine);
+  EXPECT_TRUE(WaitsForPicture(session, PicturesIn(kPlusNine)));
   session.Send("\x1b");
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
 }

@@ -103,6 +103,49 @@ TEST(CommandLineTest, EachArgumentDecides) {
   }
 }
 
+// What an error message shows of an argument: text as written, every byte
+// a terminal could take for a control (C0, DEL, C1 as a byte or as a UTF-8
+// character) or that is no UTF-8 at all as \xNN.
+TEST(CommandLineTest, ArgumentsAreShownWithoutControls) {
+  const struct {
+    std::string_view argument;
+    std::string_view shown;
+  } cases[] = {
+      {"--\x1b[2J\x7f", "--\\x1b[2J\\x7f"},
+      {"--\x9b"
+       "2J",
+       "--\\x9b2J"},
+      {"--\x84\x85\x8d\x90\x9d\x9f", "--\\x84\\x85\\x8d\\x90\\x9d\\x9f"},
+      // U+009B and U+0085 written in UTF-8.
+      {"--\xc2\x9b"
+       "2J\xc2\x85",
+       "--\\xc2\\x9b2J\\xc2\\x85"},
+      {"--gr\xc3\xbc\xc3\x9f-\xe2\x82\xac-\xf0\x9f\x95\x90",
+       "--gr\xc3\xbc\xc3\x9f-\xe2\x82\xac-\xf0\x9f\x95\x90"},
+      {"--\xc2\xa0", "--\xc2\xa0"},
+      // Latin-1, a cut sequence, an overlong slash, a surrogate, beyond U+10FFFF.
+      {"--gr\xfc\xdf", "--gr\\xfc\\xdf"},
+      {"--\xe2\x82", "--\\xe2\\x82"},
+      {"--\xe2\x82-", "--\\xe2\\x82-"},
+      {"--\xc0\xaf", "--\\xc0\\xaf"},
+      {"--\xed\xa0\x80", "--\\xed\\xa0\\x80"},
+      {"--\xf4\x90\x80\x80", "--\\xf4\\x90\\x80\\x80"},
+      {"--\xff\xfe", "--\\xff\\xfe"},
+      // A short option is shown as the character it is.
+      {"-\xc3\xbc", "-\xc3\xbc"},
+      {"-f\x9b", "-\\x9b"},
+      {"-f\xc2\x9b", "-\\xc2\\x9b"},
+      {"-\xe2\x82", "-\\xe2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.argument)));
+    const Command command = ParseCommandLine({c.argument});
+    ASSERT_EQ(command.action, CommandAction::kPrintError);
+    EXPECT_EQ(command.text,
+              "zendrivo: unknown option '" + std::string(c.shown) + "'\n" + std::string(kHint));
+  }
+}
+
 TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   const std::string help = ParseCommandLine({"--help"}).text;
   ASSERT_TRUE(help.ends_with("\n"));

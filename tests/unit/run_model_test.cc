@@ -364,6 +364,31 @@ TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
   EXPECT_FALSE(late.model.RepliesDue(late.now + 1s));
 }
 
+// What a fatal signal must read away: a request in the write not yet
+// reported may have gone out; one answered or past its window is owed no
+// more.
+TEST(RunModelTest, TheRepliesOwedToAFatalSignal) {
+  RunModel model;
+  model.Wrote(model.Start(true).write.size(), Millis{0});
+  model.RepliesComeBack();
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 0u);
+  const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 1u) << "in the write";
+  model.Wrote(first.write.size(), Millis{0});
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 1u) << "written";
+  EXPECT_EQ(model.RepliesOwed(kReplyWindow), 0u) << "past its window";
+  model.Heard(Reply::kProtocolFlags, Millis{5});
+  EXPECT_EQ(model.RepliesOwed(Millis{5}), 1u) << "the flags answer no request";
+  model.Heard(Reply::kDeviceAttributes, Millis{6});
+  EXPECT_EQ(model.RepliesOwed(Millis{6}), 0u);
+  // The push goes out with a request of its own.
+  const Actions push = model.Waiting(Millis{10});
+  ASSERT_NE(push.write.find(kAttributesRequest), std::string::npos);
+  EXPECT_EQ(model.RepliesOwed(Millis{10}), 1u);
+  model.Wrote(1, Millis{10});
+  EXPECT_EQ(model.RepliesOwed(Millis{10}), 0u) << "cut short before the request";
+}
+
 TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
   Driver d;
   d.StartPushed();
