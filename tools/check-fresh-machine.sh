@@ -82,16 +82,16 @@ prepare() {
   ln -s pts/ptmx "$1/dev/ptmx"
   git clone -q --no-checkout "$(pwd)" "$1/root/zendrivo"
   git -C "$1/root/zendrivo" checkout -q "$commit"
-  installed "$1" >"$1/tmp/installed-at-start"
 }
 
 # make_run ROOT LOG: `make run` on a terminal shows the clock, with its
-# hint and date line, and Esc ends it with status 0. What the terminal
-# showed goes to LOG.
+# title, hint and date line, and Esc ends it with status 0 and the cursor
+# shown again. What the terminal showed goes to LOG. The pane's shell
+# waits after it, for the terminal to be looked at.
 make_run() {
   rm -f "$1/tmp/run-status"
   tm new-session -d -s run -x 100 -y 30 \
-    "chroot '$1' $in_root TERM=\"\$TERM\" sh -c 'cd /root/zendrivo && make run JOBS=$jobs; echo \$? >/tmp/run-status'"
+    "chroot '$1' $in_root TERM=\"\$TERM\" sh -c 'cd /root/zendrivo && make run JOBS=$jobs; echo \$? >/tmp/run-status; exec sleep 600'"
   # Installing and building may come first: the deadline is generous.
   deadline=$(($(seconds) + 1800))
   outcome=""
@@ -105,14 +105,19 @@ make_run() {
     sleep 1
   done
   if [ -z "$outcome" ]; then
-    tm capture-pane -p -t run | grep -q "Datum:" || outcome="the clock shows no date line"
+    screen=$(tm capture-pane -p -t run)
+    for part in "Zendrivo" "Datum:"; do
+      printf '%s\n' "$screen" | grep -q "$part" || outcome="the clock shows no $part"
+    done
     tm send-keys -t run Escape
     deadline=$(($(seconds) + 30))
     until [ -s "$1/tmp/run-status" ] || [ "$(seconds)" -ge "$deadline" ]; do sleep 1; done
     if [ ! -s "$1/tmp/run-status" ]; then
-      outcome="Esc did not end the clock"
+      outcome="${outcome:+$outcome; }Esc did not end the clock"
     elif [ "$(cat "$1/tmp/run-status")" != 0 ]; then
-      outcome="it ended with status $(cat "$1/tmp/run-status")"
+      outcome="${outcome:+$outcome; }it ended with status $(cat "$1/tmp/run-status")"
+    elif [ "$(tm display-message -p -t run '#{cursor_flag}')" != 1 ]; then
+      outcome="${outcome:+$outcome; }the cursor stayed hidden after it"
     fi
   fi
   tm capture-pane -p -S - -t run >"$2"
@@ -133,7 +138,8 @@ step() {
     # shellcheck disable=SC2086 # the environment, one word per entry
     chroot "$1" $in_root sh -c "cd /root/zendrivo && make $4 JOBS=$jobs" >"$3" 2>&1 || return 1
   fi
-  echo "  $2: make $4 passed after $(($(seconds) - started)) s, $(($(installed "$1" | wc -l) - before)) packages added"
+  tests=$(grep -h "tests passed" "$3" | tail -n 1)
+  echo "  $2: make $4 passed after $(($(seconds) - started)) s, $(($(installed "$1" | wc -l) - before)) packages added${tests:+; $tests}"
 }
 
 # no_recommends ROOT: every apt-get the goals ran left out Recommends.
