@@ -138,8 +138,9 @@ check-build: ## * check the plain CMake build, `make`, install and uninstall
 check-debian: ## * build packaging/debian as a Debian maintainer would, check it
 	sh tools/check-debian.sh
 
-# Needs root and Debian's mirror; takes some minutes (not part of CI).
-check-fresh: ## * on a fresh Debian 12 root: make run, then make test
+# Needs root and Debian's mirror; about half an hour (not part of CI).
+# SUITES picks releases, FRESH_GOALS the goals after the two commands.
+check-fresh: ## * fresh Debian 12, 13 and sid roots: make run and make test in both orders, more goals
 	sh tools/check-fresh-machine.sh
 
 picture: release ## draw docs/zendrivo.svg from the clock's own picture

@@ -1,8 +1,8 @@
 # What the tests and the benchmark need beyond CMake and a compiler, looked
 # for only when they are built. The unit tests need GoogleTest alone; the
 # end-to-end tests (and the benchmark) need libvterm, and the end-to-end
-# tests GoogleTest, faketime and the time zone data too, and valgrind for
-# the one that runs the clock under it. ZENDRIVO_E2E says what becomes of
+# tests GoogleTest, faketime, the time zone data and its compiler zic too,
+# and valgrind for the one that runs the clock under it. ZENDRIVO_E2E says what becomes of
 # them: AUTO (the default) builds the tests whose dependencies are found
 # and leaves each other group out with one line saying so, so that a
 # packager's build without GoogleTest (a nocheck build) configures; ON
@@ -75,6 +75,12 @@ if(BUILD_TESTING AND zendrivo_e2e_wanted AND zendrivo_gtest)
   find_file(ZENDRIVO_TIME_ZONE Europe/Berlin PATHS /usr/share/zoneinfo NO_DEFAULT_PATH)
   if(NOT ZENDRIVO_TIME_ZONE)
     list(APPEND zendrivo_missing_e2e tzdata)
+  endif()
+  # The leap second's zone is compiled for the test, as tzdata's right/
+  # zones are not in every release's tzdata.
+  find_program(ZIC_PROGRAM zic PATHS /usr/sbin /sbin)
+  if(NOT ZIC_PROGRAM)
+    list(APPEND zendrivo_missing_e2e libc-bin)
   endif()
   # A sanitized build checks itself, and valgrind cannot run it. Where
   # valgrind is not (it has not been ported to every architecture), AUTO

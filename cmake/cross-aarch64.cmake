@@ -1,7 +1,7 @@
 # aarch64 (64-bit Arm, little-endian), under qemu-user with the target's
 # libraries:
-#   apt-get install g++-aarch64-linux-gnu qemu-user-static
+#   apt-get install g++-aarch64-linux-gnu qemu-user
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(ZENDRIVO_CROSS_TRIPLE aarch64-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/cross-linux.cmake)
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64-static -L /usr/${ZENDRIVO_CROSS_TRIPLE})
+zendrivo_cross_qemu(aarch64)

@@ -116,8 +116,8 @@ case $task in
     need_compiler
     ;;
   # libvterm and pkg-config: the end-to-end tests' terminal; faketime pins
-  # their time, tzdata has the daylight-saving changes they test, and
-  # valgrind checks the clock's memory.
+  # their time, tzdata has the daylight-saving changes they test, zic
+  # compiles the leap second's zone, and valgrind checks the clock's memory.
   test)
     need_compiler
     need_gtest
@@ -125,14 +125,16 @@ case $task in
     need_module libvterm-dev vterm
     need_faketime
     need_file tzdata "the time zone Europe/Berlin" "${TZDIR:-/usr/share/zoneinfo}/Europe/Berlin"
+    need_file libc-bin "the time zone compiler zic" /usr/sbin/zic /usr/bin/zic /sbin/zic
     need_tool valgrind valgrind
     need_tool zsh zsh # a third shell for the job-control tests, beside bash and dash
     ;;
   # GoogleTest is built from its sources with libc++, as a libstdc++ build
-  # of it does not link with libc++.
+  # of it does not link with libc++. The probe fails without clang++ as
+  # without libc++, and installs both.
   clang)
     need_tool cmake cmake
-    need_build "libc++-dev libc++abi-dev" "clang++ with libc++" \
+    need_build "clang libc++-dev libc++abi-dev" "clang++ with libc++" \
       '#include <string>
 int main() { return static_cast<int>(std::string("x").size()) - 1; }' clang++ -stdlib=libc++
     need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
@@ -212,7 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return
     need_tool g++-i686-linux-gnu i686-linux-gnu-g++
     need_tool g++-s390x-linux-gnu s390x-linux-gnu-g++
     need_tool g++-aarch64-linux-gnu aarch64-linux-gnu-g++
-    need_tool qemu-user-static qemu-s390x-static
+    # qemu-user-static's name or qemu-user's (where qemu-user-static is
+    # only a name qemu-user provides): cmake/cross-linux.cmake takes either.
+    need_tool qemu-user qemu-s390x-static qemu-s390x
     need_file googletest "GoogleTest's sources" "${GTEST_SOURCE_DIR:-/usr/src/googletest}/CMakeLists.txt"
     ;;
   *)

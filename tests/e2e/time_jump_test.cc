@@ -118,8 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"March", "1711846798.6", "31.03.2024", "01:59:59", "03:00:00"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// The right/ time zones count leap seconds: the C library names the one at
-// the end of 2016 23:59:60. Each frame the clock writes ends by parking the
+// A zone that counts leap seconds (as tzdata's right/ zones do, here
+// with the one at the end of 2016 alone): the C library names it
+// 23:59:60. Each frame the clock writes ends by parking the
 // cursor under the picture, so the recording, replayed frame by frame,
 // shows every picture in turn however its bytes were read.
 TEST(LeapSecondTest, ShowsTheLeapSecondAndNeverStepsBack) {
@@ -129,7 +130,7 @@ TEST(LeapSecondTest, ShowsTheLeapSecondAndNeverStepsBack) {
       ClockPicture("00:00:01", "01.01.2017"), ClockPicture("00:00:02", "01.01.2017"),
       ClockPicture("00:00:03", "01.01.2017")};
   SessionOptions options = ClockAt("2016-12-31 23:59:58.6");
-  SetVariable(options, "TZ=right/UTC");
+  SetVariable(options, "TZ=:" ZENDRIVO_LEAP_ZONE);
   const OutputRecording recording(options);
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, in_turn[4]));
