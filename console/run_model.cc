@@ -5,8 +5,9 @@
 namespace zendrivo::console {
 
 void RunModel::Append(Actions& actions, std::string_view bytes, Effect effect) {
-  actions.write += bytes;
-  segments_.push_back(Segment{actions.write.size() - bytes.size(), actions.write.size(), effect});
+  segments_.push_back(Segment{pending_.size(), pending_.size() + bytes.size(), effect});
+  pending_ += bytes;
+  actions.write = pending_;
 }
 
 bool RunModel::PopOwed() const {
@@ -18,6 +19,11 @@ bool RunModel::PopOwed() const {
 
 std::string RunModel::RestoreText() const {
   std::string text;
+  // A push the output has taken in part is completed, so that the pop
+  // finds it: a pop of a level never pushed would pop the shell's.
+  if (!segments_.empty() && segments_.front().effect == Effect::kPush && segments_.front().begun) {
+    text = pending_.substr(0, segments_.front().end);
+  }
   if (exit_) {
     // Under the picture or the form shown, where the shell goes on.
     text += "\x1b[" + std::to_string(exit_->row) + ";" + std::to_string(exit_->column) + "H";
@@ -36,11 +42,12 @@ void RunModel::Rearm(Actions& actions) {
   actions.arm = std::move(text);
 }
 
-Actions RunModel::Start(bool has_settings) {
+Actions RunModel::Start(bool has_settings, bool recording) {
   Actions actions;
   if (phase_ != Phase::kNotStarted) return actions;
   phase_ = Phase::kRunning;
   has_settings_ = has_settings;
+  recording_ = recording;
   actions.take_settings = has_settings;
   Rearm(actions);
   for (const ScreenMode& mode : kScreenModes) Append(actions, mode.set, Effect::kModesSet);
@@ -70,56 +77,91 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
   return actions;
 }
 
-bool RunModel::Took(std::size_t count, Millis now, Actions& actions) {
+void RunModel::Asked(const Request& request) {
+  requests_.push_back(request);
+  asked_ = request.end;
+}
+
+void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& actions,
+                      bool& restore_cut) {
+  switch (segment.effect) {
+    // A mode given back twice does no harm: one byte out counts as given.
+    case Effect::kModesSet: break;
+    case Effect::kModesReset:
+      if (whole) screen_modes_given_ = false;
+      restore_cut = restore_cut || !whole;
+      break;
+    // A sequence cut short is abandoned by the ESC the next write starts
+    // with: only a whole one counts.
+    case Effect::kQuery:
+      if (protocol_ != Protocol::kQuerying) break;
+      protocol_ = whole ? Protocol::kQueried : Protocol::kUnsupported;
+      if (whole) Asked(Request{true, now + kReplyWindow, taken_ + segment.end});
+      break;
+    case Effect::kPush:
+      if (protocol_ == Protocol::kPushing) {
+        protocol_ = whole ? Protocol::kPushed : Protocol::kSupported;
+      }
+      if (whole) stack_changed_ = taken_ + segment.end;
+      break;
+    case Effect::kPushRequest:
+      if (whole) Asked(Request{false, now + kReplyWindow, taken_ + segment.end});
+      break;
+    case Effect::kPop:
+      if (whole && PopOwed()) protocol_ = Protocol::kSupported;
+      if (whole) stack_changed_ = taken_ + segment.end;
+      restore_cut = restore_cut || !whole;
+      break;
+    case Effect::kFrame:
+      if (!whole) actions.redraw_in_full = true;
+      break;
+  }
+}
+
+bool RunModel::Took(std::size_t count, Millis now, Actions& actions, bool keep_rest) {
   bool restore_cut = false;
+  std::vector<Segment> rest;
   for (const Segment& segment : segments_) {
-    const bool whole = count >= segment.end;
-    switch (segment.effect) {
-      // A mode given back twice does no harm: one byte out counts as given.
-      case Effect::kModesSet:
-        if (count > segment.start) screen_modes_given_ = true;
-        break;
-      case Effect::kModesReset:
-        if (whole) screen_modes_given_ = false;
-        restore_cut = restore_cut || !whole;
-        break;
-      // A sequence cut short is abandoned by the ESC the next write starts
-      // with: only a whole one counts.
-      case Effect::kQuery:
-        if (protocol_ != Protocol::kQuerying) break;
-        protocol_ = whole ? Protocol::kQueried : Protocol::kUnsupported;
-        if (whole) requests_.push_back(Request{true, now + kReplyWindow, taken_ + segment.end});
-        break;
-      case Effect::kPush:
-        if (protocol_ == Protocol::kPushing) {
-          protocol_ = whole ? Protocol::kPushed : Protocol::kSupported;
-        }
-        if (whole) stack_changed_ = taken_ + segment.end;
-        break;
-      case Effect::kPushRequest:
-        if (whole) requests_.push_back(Request{false, now + kReplyWindow, taken_ + segment.end});
-        break;
-      case Effect::kPop:
-        if (whole && PopOwed()) protocol_ = Protocol::kSupported;
-        if (whole) stack_changed_ = taken_ + segment.end;
-        restore_cut = restore_cut || !whole;
-        break;
-      case Effect::kFrame:
-        if (!whole) actions.redraw_in_full = true;
-        break;
+    if (segment.effect == Effect::kModesSet && count > segment.start) screen_modes_given_ = true;
+    if (count >= segment.end) {
+      Settle(segment, true, now, actions, restore_cut);
+    } else if (keep_rest) {
+      rest.push_back(Segment{segment.start > count ? segment.start - count : 0,
+                             segment.end - count, segment.effect,
+                             segment.begun || count > segment.start});
+    } else {
+      Settle(segment, false, now, actions, restore_cut);
     }
   }
-  segments_.clear();
+  segments_ = std::move(rest);
+  // A terminal that reads again after its output was full reads the
+  // requests it held from now on: their windows start again.
+  if (!pending_.empty() && count > 0) {
+    for (Request& request : requests_) request.deadline = std::max(request.deadline, now + kReplyWindow);
+  }
+  if (keep_rest) {
+    pending_.erase(0, count);
+  } else {
+    pending_.clear();
+  }
   taken_ += count;
   // What reached the terminal may change what a restore must undo.
   Rearm(actions);
   return restore_cut;
 }
 
+void RunModel::DropUnsent(Millis now, Actions& actions) {
+  bool restore_cut = false;
+  for (const Segment& segment : segments_) Settle(segment, false, now, actions, restore_cut);
+  segments_.clear();
+  pending_.clear();
+}
+
 Actions RunModel::Wrote(std::size_t count, Millis now) {
   Actions actions;
-  const bool restore_cut = Took(count, now, actions);
-  if (!hand_back_ || hand_back_->step != HandBack::Step::kRestore) return actions;
+  const bool restoring = hand_back_ && hand_back_->step == HandBack::Step::kRestore;
+  const bool restore_cut = Took(count, now, actions, !restoring);
+  if (!restoring) return actions;
   // A hand-back's restore the output did not take whole: the terminal is
   // not reading.
   if (restore_cut && !hand_back_->dropped) {
@@ -130,9 +172,19 @@ Actions RunModel::Wrote(std::size_t count, Millis now) {
   return AfterRestore(now);
 }
 
+Actions RunModel::OutputRoom(Millis) {
+  Actions actions;
+  if (phase_ == Phase::kRunning && !output_closed_) actions.write = pending_;
+  return actions;
+}
+
+bool RunModel::MayTakeFrame(Millis) const {
+  return phase_ == Phase::kRunning && !output_closed_ && pending_.empty();
+}
+
 Actions RunModel::WriteFailed(std::size_t count, Millis now) {
   Actions actions;
-  Took(count, now, actions);
+  Took(count, now, actions, false);
   output_closed_ = true;
   if (hand_back_ && hand_back_->step == HandBack::Step::kRestore) return FinishHandBack();
   return actions;
@@ -144,6 +196,9 @@ void RunModel::QueryDecided() {
 }
 
 void RunModel::Forgive(Millis now) {
+  // While the output holds what it has not taken, the terminal is not
+  // reading: its requests may still be unread, and their windows wait.
+  if (!pending_.empty()) return;
   while (!requests_.empty() && now >= requests_.front().deadline) {
     if (requests_.front().is_query) QueryDecided();
     requests_.pop_front();
@@ -177,16 +232,23 @@ Actions RunModel::GiveBack(Millis now, HandBackBudget budget, bool settings_back
   // more: what the terminal holds now it has read since.
   if (hand_back_) hand_back.dropped = hand_back_->dropped;
   hand_back_ = hand_back;
-  if (output_closed_) return FinishHandBack();
-  if (write_restore) return WriteRestore();
-  return AfterRestore(now);
+  // On a terminal the restore goes out ahead of what waits: the frame it
+  // cuts is drawn in full after a continue. A recording keeps it whole.
+  Actions unsent;
+  if (!recording_) DropUnsent(now, unsent);
+  Actions actions = output_closed_ ? FinishHandBack()
+                    : write_restore ? WriteRestore()
+                                    : AfterRestore(now);
+  actions.redraw_in_full = actions.redraw_in_full || unsent.redraw_in_full;
+  return actions;
 }
 
 Actions RunModel::WriteRestore() {
   HandBack& hand_back = *hand_back_;
   hand_back.step = HandBack::Step::kRestore;
   Actions actions;
-  actions.write = RestoreText();
+  // Led by what waits, in a recording.
+  actions.write = pending_ + RestoreText();
   // The rewrite into an emptied output has the budget's rest.
   actions.write_until =
       hand_back.dropped ? hand_back.deadline : hand_back.deadline - hand_back.reserve;
@@ -203,6 +265,15 @@ Actions RunModel::WriteRestore() {
 
 Actions RunModel::AfterRestore(Millis now) {
   HandBack& hand_back = *hand_back_;
+  // A request given up on that the terminal has not answered may still be
+  // read by it, behind a queue it has not read: what it has not read is
+  // dropped, so that it answers nothing to the shell.
+  if (!hand_back.dropped && !hand_back.read_away && requests_.empty() && asked_ > known_read_) {
+    hand_back.step = HandBack::Step::kDrop;
+    Actions actions;
+    actions.drop_unread_output = true;
+    return actions;
+  }
   // Read before the settings go back: a reply read then would be echoed.
   if (hand_back.read_away || requests_.empty()) return FinishHandBack();
   hand_back.step = HandBack::Step::kReadAway;
@@ -283,13 +354,15 @@ Actions RunModel::Continue(Millis now) {
   actions.take_settings = has_settings_;
   // A pop that did not reach the terminal left the protocol pushed: it is
   // not pushed again.
-  if (MayPush()) protocol_ = Protocol::kPushing;
+  // One still waiting to go out is not pushed twice.
+  const bool push = MayPush();
+  if (push) protocol_ = Protocol::kPushing;
   // Armed even for an output that failed: a fatal signal still puts the
   // settings back.
   Rearm(actions);
   if (output_closed_) return actions;
   for (const ScreenMode& mode : kScreenModes) Append(actions, mode.set, Effect::kModesSet);
-  if (protocol_ == Protocol::kPushing) {
+  if (push) {
     Append(actions, kProtocolPush, Effect::kPush);
     Append(actions, kAttributesRequest, Effect::kPushRequest);
   }
@@ -325,6 +398,8 @@ Actions RunModel::Abandon(Millis now) {
   output_closed_ = true;
   hand_back_.reset();
   requests_.clear();
+  pending_.clear();
+  segments_.clear();
   Actions actions;
   actions.disarm = true;
   armed_.clear();

@@ -9,6 +9,13 @@
 // or a pop cut short by a stop or a stalled output is known not to have
 // reached the terminal, and the model never pops more than was pushed.
 //
+// The output never holds the clock: a running write takes what the output
+// takes at once, and the model keeps the rest, which goes out ahead of
+// anything newer as the output has room (OutputRoom). A frame is taken only
+// while nothing waits (MayTakeFrame), so at most one frame is on its way
+// and a newer picture replaces the one not yet taken. A hand-back drops
+// what has not gone out: its restore is the next thing written.
+//
 // Owed: the replies to the device attributes requests that went out with
 // the protocol's query and its push. A reply is due for kReplyWindow after
 // its request went out, and no longer, so that a terminal that never
@@ -93,11 +100,13 @@ inline constexpr std::string_view kResetColours = "\x1b[0m";
 // The largest row or column a window can have (a terminal tells its size in
 // 16 bits).
 inline constexpr int kLargestPosition = 65535;
-// The longest restore text the model makes: a cursor move to the largest
-// position, then the resets and the pop. The fatal-signal path keeps it in
+// The longest restore text the model makes: the rest of a push out in
+// part, a cursor move to the largest position, then the resets and the pop. The fatal-signal path keeps it in
 // a fixed buffer.
 inline constexpr std::size_t kLongestRestoreText = [] {
-  std::size_t length = std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
+  // Led, while a push is out in part, by its rest.
+  std::size_t length = kProtocolPush.size() - 1;
+  length += std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
   for (const ScreenMode& mode : kScreenModes) length += mode.reset.size();
   return length + kProtocolPop.size();
 }();
@@ -116,8 +125,8 @@ struct Actions {
   bool drop_unread_output = false;
   // One write; report what it took with Wrote, or WriteFailed. Where
   // `write_until` is given (a hand-back's restore), as far as the output
-  // takes it until that instant; else the whole of it, unless a stop or a
-  // terminating signal cuts it short.
+  // takes it until that instant; else what the output takes at once,
+  // without waiting: the model keeps the rest.
   std::string write;
   std::optional<Millis> write_until;
   // Read the input, handing the replies to the model (as a ReplyListener),
@@ -135,8 +144,9 @@ class RunModel final : public ReplyListener {
  public:
   // The clock takes the terminal: its input settings where `has_settings`
   // (a terminal whose settings the clock sets), the fatal restore, the
-  // screen modes.
-  Actions Start(bool has_settings);
+  // screen modes. A `recording` (an output that is no terminal) keeps every
+  // frame begun: a hand-back writes what waits before its restore.
+  Actions Start(bool has_settings, bool recording = false);
   // The terminal's replies come back to the clock's keyboard: the
   // protocol's query goes out with the next frame.
   Actions RepliesComeBack();
@@ -147,9 +157,11 @@ class RunModel final : public ReplyListener {
   // replies past their window are no longer due, and the protocol is
   // pushed where the terminal has said by its replies that it has it.
   Actions Waiting(Millis now);
-  // What the last write took: all of it, or `count` bytes before a stop, a
-  // signal or the end of its patience cut it short.
+  // What the last write took: all of it, or the `count` bytes the output
+  // took before it was full or the hand-back's patience ran out.
   Actions Wrote(std::size_t count, Millis now);
+  // The output has room again: what waits goes out.
+  Actions OutputRoom(Millis now);
   // The last write failed after `count` bytes: the output takes nothing
   // more.
   Actions WriteFailed(std::size_t count, Millis now);
@@ -181,6 +193,10 @@ class RunModel final : public ReplyListener {
 
   // A write has failed, or the terminal has gone: nothing more is written.
   bool output_closed() const { return output_closed_; }
+  // Bytes wait for the output to have room: the executor watches for it.
+  bool unsent() const { return !pending_.empty(); }
+  // Whether the next frame may be taken from the presentation now.
+  bool MayTakeFrame(Millis now) const;
 
  private:
   enum class Phase { kNotStarted, kRunning, kStopped, kEnded };
@@ -205,6 +221,7 @@ class RunModel final : public ReplyListener {
     std::size_t start;
     std::size_t end;
     Effect effect;
+    bool begun = false;  // its first bytes went out with a write before
   };
   struct Request {
     bool is_query;  // else the push's
@@ -223,7 +240,15 @@ class RunModel final : public ReplyListener {
     bool read_away = false;  // the replies have been read away
   };
 
+  // Adds `bytes` to what waits to be written; `actions` writes it all.
   void Append(Actions& actions, std::string_view bytes, Effect effect);
+  // A request has gone out whole.
+  void Asked(const Request& request);
+  // The effect of `segment` once the terminal has it whole, or not whole.
+  void Settle(const Segment& segment, bool whole, Millis now, Actions& actions,
+              bool& restore_cut);
+  // What waits and was never taken will not be: a hand-back writes first.
+  void DropUnsent(Millis now, Actions& actions);
   std::string RestoreText() const;
   // Whether a push may have reached the terminal: a restore pops it.
   bool PopOwed() const;
@@ -237,8 +262,8 @@ class RunModel final : public ReplyListener {
   void Forgive(Millis now);
   bool MayPush() const;
   // What the write reported took (`count` bytes); whether the restore of a
-  // hand-back was cut short.
-  bool Took(std::size_t count, Millis now, Actions& actions);
+  // hand-back was cut short. A running write keeps what it did not take.
+  bool Took(std::size_t count, Millis now, Actions& actions, bool keep_rest);
   // A hand-back of the terminal, for a stop or an ending, within `budget`.
   Actions GiveBack(Millis now, HandBackBudget budget, bool settings_back, bool write_restore);
   // The hand-back's restore as its write.
@@ -252,6 +277,7 @@ class RunModel final : public ReplyListener {
   Phase phase_ = Phase::kNotStarted;
   Protocol protocol_ = Protocol::kNotAsked;
   bool has_settings_ = false;
+  bool recording_ = false;
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered
@@ -260,8 +286,11 @@ class RunModel final : public ReplyListener {
   // last push or pop taken ends.
   std::size_t taken_ = 0;
   std::size_t known_read_ = 0;
+  std::size_t asked_ = 0;  // where the last request taken ends
   std::size_t stack_changed_ = 0;
   std::optional<WindowPosition> exit_;
+  // What waits to be written, and its parts, from its start.
+  std::string pending_;
   std::vector<Segment> segments_;
   std::optional<HandBack> hand_back_;
   std::string armed_;

@@ -913,6 +913,12 @@ void TerminalSession::StallOutput() { SetStalled(true); }
 
 void TerminalSession::ResumeOutput() { SetStalled(false); }
 
+int TerminalSession::OutputUnread() const {
+  int count = 0;
+  if (master_fd_ < 0 || ioctl(master_fd_, FIONREAD, &count) != 0) return 0;
+  return count;
+}
+
 void TerminalSession::SetStalled(bool stalled) {
   {
     const std::lock_guard lock(mutex_);

@@ -248,6 +248,8 @@ class TerminalSession {
   // and everything it wrote is read then.
   void StallOutput();
   void ResumeOutput();
+  // The bytes of output the terminal holds and has not read.
+  int OutputUnread() const;
 
   ScreenState Screen() const;
   // Waits until `done` holds for the screen, checked now and after each

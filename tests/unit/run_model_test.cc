@@ -185,9 +185,15 @@ struct Driver {
       terminal.input.pop_front();
     }
   }
-  // A frame starts with a cursor move, as the encoder's do.
+  // A frame starts with a cursor move, as the encoder's do. It is taken
+  // only when the model has room for it, as an executor does.
   void Frame(std::string_view text = "frame") {
+    if (!model.MayTakeFrame(now)) return;
     Carry(model.FrameReady("\x1b[H" + std::string(text), WindowPosition{23, 1}));
+  }
+  // The output has room: what waits goes out.
+  void Room() {
+    if (model.unsent()) Carry(model.OutputRoom(now));
   }
   void Start() {
     Carry(model.Start(true));
@@ -244,8 +250,18 @@ TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
   const Actions second = model.FrameReady("next", WindowPosition{25, 11});
   EXPECT_EQ(second.write, "next");
   EXPECT_FALSE(second.arm) << "the same restore text is not armed again";
-  // Cut short, it is drawn in full next time.
-  EXPECT_TRUE(model.Wrote(2, Millis{0}).redraw_in_full);
+  // What the output did not take waits, and holds the next frame back.
+  EXPECT_FALSE(model.Wrote(2, Millis{0}).redraw_in_full);
+  EXPECT_TRUE(model.unsent());
+  EXPECT_FALSE(model.MayTakeFrame(Millis{0}));
+  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt");
+  model.Wrote(1, Millis{0});
+  // A stop drops the rest and writes its restore first; the frame cut
+  // short is drawn in full after.
+  const Actions stop = model.Stop(Millis{0});
+  EXPECT_TRUE(stop.redraw_in_full);
+  EXPECT_TRUE(stop.write.starts_with("\x1b[25;11H")) << "the restore, nothing of the frame";
+  EXPECT_FALSE(model.unsent());
 }
 
 TEST(RunModelTest, TheProtocolIsPushedOnlyWhereTheTerminalSaysSo) {
@@ -301,7 +317,10 @@ TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
     ASSERT_TRUE(end.write_until) << c.what;
     const Actions next = d.model.Wrote(end.write.size(), d.now);
     EXPECT_EQ(next.read_away_replies_until, c.until) << c.what;
-    EXPECT_EQ(next.give_back_settings, !c.until) << c.what << ": before the replies are read";
+    EXPECT_FALSE(next.give_back_settings) << c.what << ": before the replies are read";
+    // Past the window nothing is waited for, but the request may still be
+    // unread behind a queue: what the terminal has not read is dropped.
+    EXPECT_EQ(next.drop_unread_output, !c.until) << c.what;
   }
   // A reply that comes after all counts for nothing.
   Driver late;
@@ -428,7 +447,7 @@ TEST(RunModelTest, AHandBackKeepsToItsBudgetWhateverTheOutputDoes) {
   }
 }
 
-TEST(RunModelTest, APushCutShortCountsForNothing) {
+TEST(RunModelTest, APushTakenInPartCountsOnlyWhole) {
   Driver d;
   d.Start();
   d.ReadInput();
@@ -438,11 +457,37 @@ TEST(RunModelTest, APushCutShortCountsForNothing) {
   d.cut_next = kProtocolPush.size() - 1;
   d.Carry(push);
   EXPECT_EQ(d.terminal.pushed, 0);
-  EXPECT_FALSE(Contains(d.terminal.armed, kProtocolPop));
-  // It goes out again later, whole.
-  d.Carry(d.model.Waiting(d.now));
+  // A fatal signal now would complete the push before it pops.
+  EXPECT_EQ(d.terminal.AfterFatalSignal(d.now).pushed, 0);
+  EXPECT_FALSE(d.terminal.AfterFatalSignal(d.now).popped_the_shells);
+  // A stop drops its rest: it never went out.
+  d.Carry(d.model.Stop(d.now));
+  EXPECT_EQ(d.terminal.pushed, 0);
+  EXPECT_FALSE(d.terminal.popped_the_shells);
+  // The continue pushes it again, whole.
+  d.Carry(d.model.Continue(d.now));
   EXPECT_EQ(d.terminal.pushed, 1);
   EXPECT_TRUE(Contains(d.terminal.armed, kProtocolPop));
+}
+
+TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
+  Driver d;
+  d.StartPushed();
+  d.terminal.reading = false;
+  d.terminal.capacity = 10;
+  d.Frame(std::string(40, 'x'));
+  ASSERT_TRUE(d.model.unsent());
+  const std::string taken = d.written;
+  // A frame presented meanwhile is not taken; no write waits for room.
+  d.Frame("newer");
+  EXPECT_EQ(d.written, taken);
+  d.terminal.reading = true;
+  d.terminal.Read(d.now);
+  d.terminal.capacity = SIZE_MAX;
+  d.Room();
+  EXPECT_FALSE(d.model.unsent());
+  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x')));
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
 }
 
 TEST(RunModelTest, AStopHandsEverythingBackAndTheContinueTakesItAgain) {
@@ -519,7 +564,7 @@ TEST(RunModelTest, TheLongestRestoreTextIsTheBound) {
   Driver d;
   d.StartPushed();
   d.Carry(d.model.FrameReady("f", WindowPosition{1'000'000, 70'000}));
-  EXPECT_EQ(d.terminal.armed.size(), kLongestRestoreText);
+  EXPECT_LE(d.terminal.armed.size(), kLongestRestoreText);
   EXPECT_TRUE(d.terminal.armed.starts_with("\x1b[65535;65535H"));
 }
 
@@ -572,7 +617,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     d.Start();
     for (int step = 0; step < 60 && !HasFailure(); ++step) {
       d.now += Millis(below(400));
-      switch (below(9)) {
+      switch (below(10)) {
         case 0: {
           const auto length = static_cast<std::size_t>(below(120));
           event("frame of " + std::to_string(length));
@@ -609,6 +654,10 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         case 7:
           d.fail_next = chance(5);
           if (d.fail_next) event("next write fails");
+          break;
+        case 8:
+          event("output room");
+          d.Room();
           break;
         default: break;
       }
