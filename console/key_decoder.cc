@@ -173,9 +173,10 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
       }
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
-    if (listener_ != nullptr && (parse == Parse::kFlagsReply || parse == Parse::kAttributesReply)) {
-      listener_->Heard(
-          parse == Parse::kFlagsReply ? Reply::kProtocolFlags : Reply::kDeviceAttributes, now);
+    if (listener_ != nullptr) {
+      if (parse == Parse::kFlagsReply) listener_->Heard(Reply::kProtocolFlags, now);
+      if (parse == Parse::kAttributesReply) listener_->Heard(Reply::kDeviceAttributes, now);
+      if (parse == Parse::kStatusReply) listener_->Heard(Reply::kStatus, now);
     }
     if (parse == Parse::kKey) return key;
   }
@@ -249,9 +250,14 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
     // ESC ESC: the first is at most an Alt prefix of the second, unless the
     // second begins a reply (CSI ?), which no key is: then the first stood
     // alone. The second is decided on its own.
+    // So does a status reply (CSI 0 n, CSI 3 n), told from the keys that
+    // start alike (Alt-Delete, ESC ESC [ 3 ~) by its fifth byte.
     if (bytes_.size() < 4) return Parse::kIncomplete;
+    const bool status = bytes_[2].value == '[' && (bytes_[3].value == '0' || bytes_[3].value == '3');
+    if (status && bytes_.size() < 5) return Parse::kIncomplete;
     length = 1;
-    if (!EscapeCodesOnly() && bytes_[2].value == '[' && bytes_[3].value == '?') {
+    if (!EscapeCodesOnly() && bytes_[2].value == '[' &&
+        (bytes_[3].value == '?' || (status && bytes_[4].value == 'n'))) {
       key.assign(1, static_cast<char>(kEsc));
       return Parse::kKey;
     }
@@ -297,6 +303,10 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
       if (marker == '?' && plain && c == 'u') return Parse::kFlagsReply;
       if (marker == '?' && plain && c == 'c') return Parse::kAttributesReply;
       if (marker != 0 || !plain) return Parse::kDropped;
+      if (!ss3 && !linux_function && c == 'n' && parameter == 0 &&
+          (numbers[0] == 0 || numbers[0] == 3)) {
+        return Parse::kStatusReply;
+      }
       int scan = 0;
       if (linux_function) {
         scan = (c >= 'A' && c <= 'E') ? 59 + (c - 'A') : 0;

@@ -38,8 +38,11 @@ inline constexpr Millis kEscTimeout{50};
 inline constexpr Millis kLongestReplyWait{10'000};
 
 // The terminal's replies the decoder recognises: the kitty keyboard
-// protocol's flags (CSI ? flags u) and the device attributes (CSI ? ... c).
-enum class Reply { kProtocolFlags, kDeviceAttributes };
+// protocol's flags (CSI ? flags u), the device attributes (CSI ? ... c)
+// and the device status (CSI 0 n, or CSI 3 n from a terminal that finds
+// itself faulty), which answers the clock's requests that pace its output.
+// A reply is never a key, whether or not one is due.
+enum class Reply { kProtocolFlags, kDeviceAttributes, kStatus };
 
 // Where the decoder reports the replies it hears, in order with the keys,
 // and learns whether keys come in the protocol's encoding.
@@ -54,6 +57,12 @@ class ReplyListener {
   // to find when its wait for a reply ends, and about the arrival of a byte
   // it holds (which counts as due only if it was due when fed, too).
   virtual bool RepliesDue(Millis now) const = 0;
+  // Whether a reply that may come apart over a slow link (CSI ? ...) is
+  // due at `now`, as RepliesDue says of all of them: only these hold a
+  // lone ESC back. The status reply is four bytes a terminal sends in one
+  // write, and one is due after most frames over a slow link, where Esc
+  // must still end the clock at once.
+  virtual bool SplitRepliesDue(Millis now) const { return RepliesDue(now); }
 };
 
 class KeyDecoder {
@@ -81,7 +90,7 @@ class KeyDecoder {
     Millis arrival;
     bool reply_due;  // whether a reply was due when it came
   };
-  enum class Parse { kKey, kDropped, kIncomplete, kFlagsReply, kAttributesReply };
+  enum class Parse { kKey, kDropped, kIncomplete, kFlagsReply, kAttributesReply, kStatusReply };
 
   // Parses from the front of the buffer; on anything but kIncomplete sets
   // `length`.
@@ -94,7 +103,9 @@ class KeyDecoder {
   // Whether the buffer's front, an ESC, and what came after it so far could
   // still be a reply's beginning: ESC, ESC [, ESC [ ? ....
   bool MayBeginReply() const;
-  bool RepliesDueAt(Millis at) const { return listener_ != nullptr && listener_->RepliesDue(at); }
+  bool RepliesDueAt(Millis at) const {
+    return listener_ != nullptr && listener_->SplitRepliesDue(at);
+  }
   // Whether byte `index` came while a reply was due that has not been heard
   // since.
   bool CameWhileReplyDue(std::size_t index) const {

@@ -56,10 +56,11 @@ Actions RunModel::Start(bool has_settings, bool recording) {
 
 Actions RunModel::RepliesComeBack() {
   if (protocol_ == Protocol::kNotAsked) protocol_ = Protocol::kQueryDue;
+  paced_ = true;
   return {};
 }
 
-Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
+Actions RunModel::FrameReady(std::string frame, WindowPosition exit, Mending mending) {
   Actions actions;
   if (phase_ != Phase::kRunning || output_closed_) return actions;
   // No window has more rows or columns: the restore text stays within
@@ -74,6 +75,11 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
     Append(actions, kProtocolQuery, Effect::kQuery);
   }
   Append(actions, frame, Effect::kFrame);
+  if (paced_) {
+    Append(actions, kStatusRequest, Effect::kStatus);
+    segments_.back().frame = frame.size();
+    segments_.back().rewrite = mending == Mending::kRewrite;
+  }
   return actions;
 }
 
@@ -96,7 +102,7 @@ void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& a
     case Effect::kQuery:
       if (protocol_ != Protocol::kQuerying) break;
       protocol_ = whole ? Protocol::kQueried : Protocol::kUnsupported;
-      if (whole) Asked(Request{true, now + kReplyWindow, taken_ + segment.end});
+      if (whole) Asked(Request{Request::Kind::kQuery, now + kReplyWindow, taken_ + segment.end});
       break;
     case Effect::kPush:
       if (protocol_ == Protocol::kPushing) {
@@ -105,7 +111,7 @@ void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& a
       if (whole) stack_changed_ = taken_ + segment.end;
       break;
     case Effect::kPushRequest:
-      if (whole) Asked(Request{false, now + kReplyWindow, taken_ + segment.end});
+      if (whole) Asked(Request{Request::Kind::kPush, now + kReplyWindow, taken_ + segment.end});
       break;
     case Effect::kPop:
       if (whole && PopOwed()) protocol_ = Protocol::kSupported;
@@ -114,6 +120,12 @@ void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& a
       break;
     case Effect::kFrame:
       if (!whole) actions.redraw_in_full = true;
+      break;
+    case Effect::kStatus:
+      if (whole) {
+        Asked(Request{Request::Kind::kStatus, now + kStatusWindow, taken_ + segment.end, now,
+                      segment.frame, segment.rewrite});
+      }
       break;
   }
 }
@@ -178,8 +190,25 @@ Actions RunModel::OutputRoom(Millis) {
   return actions;
 }
 
-bool RunModel::MayTakeFrame(Millis) const {
-  return phase_ == Phase::kRunning && !output_closed_ && pending_.empty();
+bool RunModel::MayTakeFrame(Millis now) const {
+  if (phase_ != Phase::kRunning || output_closed_ || !pending_.empty()) return false;
+  const auto held = FrameHeldUntil();
+  return !held || now >= *held;
+}
+
+std::optional<Millis> RunModel::FrameHeldUntil() const {
+  for (const Request& request : requests_) {
+    if (request.kind == Request::Kind::kStatus) return request.deadline;
+  }
+  return std::nullopt;
+}
+
+Mending RunModel::FrameMending() const {
+  // Until an answer tells the rate, as at a terminal that keeps up.
+  if (!rate_ || rewrite_bytes_ == 0) return Mending::kRewrite;
+  const double seconds = static_cast<double>(rewrite_bytes_) / *rate_;
+  return seconds * 1000 <= static_cast<double>(kRewriteWithin.count()) ? Mending::kRewrite
+                                                                      : Mending::kChangesOnly;
 }
 
 Actions RunModel::WriteFailed(std::size_t count, Millis now) {
@@ -199,10 +228,21 @@ void RunModel::Forgive(Millis now) {
   // While the output holds what it has not taken, the terminal is not
   // reading: its requests may still be unread, and their windows wait.
   if (!pending_.empty()) return;
-  while (!requests_.empty() && now >= requests_.front().deadline) {
-    if (requests_.front().is_query) QueryDecided();
-    requests_.pop_front();
+  bool query_given_up = false;
+  for (auto request = requests_.begin(); request != requests_.end();) {
+    if (now < request->deadline) {
+      ++request;
+      continue;
+    }
+    query_given_up = query_given_up || request->kind == Request::Kind::kQuery;
+    request = requests_.erase(request);
   }
+  if (!query_given_up) return;
+  QueryDecided();
+  // A terminal that does not answer the query would hold every frame for
+  // the status window: its output is paced by what the kernel takes alone.
+  paced_ = false;
+  std::erase_if(requests_, [](const Request& r) { return r.kind == Request::Kind::kStatus; });
 }
 
 bool RunModel::MayPush() const {
@@ -278,8 +318,13 @@ Actions RunModel::AfterRestore(Millis now) {
   if (hand_back.read_away || requests_.empty()) return FinishHandBack();
   hand_back.step = HandBack::Step::kReadAway;
   hand_back.read_away = true;
-  hand_back.read_until =
-      std::max(now, std::min(requests_.back().deadline, hand_back.deadline - hand_back.reserve));
+  Millis last = now;
+  for (const Request& request : requests_) {
+    last = std::max(last, request.kind == Request::Kind::kStatus
+                              ? std::min(request.deadline, now + kStatusGrace)
+                              : request.deadline);
+  }
+  hand_back.read_until = std::max(now, std::min(last, hand_back.deadline - hand_back.reserve));
   Actions actions;
   actions.read_away_replies_until = hand_back.read_until;
   return actions;
@@ -408,15 +453,29 @@ Actions RunModel::Abandon(Millis now) {
 
 void RunModel::Heard(Reply reply, Millis now) {
   Forgive(now);
-  if (requests_.empty()) return;  // a reply nobody asked for counts for nothing
-  const Request front = requests_.front();
+  // Each answers the oldest request of its kind; one nobody asked for
+  // counts for nothing.
+  const bool status = reply == Reply::kStatus;
+  const auto answered = std::find_if(requests_.begin(), requests_.end(), [status](const Request& r) {
+    return (r.kind == Request::Kind::kStatus) == status;
+  });
+  if (answered == requests_.end()) return;
+  const Request request = *answered;
   if (reply == Reply::kProtocolFlags) {
-    if (front.is_query && protocol_ == Protocol::kQueried) protocol_ = Protocol::kFlagsHeard;
+    if (request.kind == Request::Kind::kQuery && protocol_ == Protocol::kQueried) {
+      protocol_ = Protocol::kFlagsHeard;
+    }
     return;
   }
-  requests_.pop_front();
-  known_read_ = std::max(known_read_, front.end);
-  if (front.is_query) {
+  requests_.erase(answered);
+  known_read_ = std::max(known_read_, request.end);
+  if (status) {
+    // The frame's bytes over the time they took to be read: the rate of
+    // the whole way to the terminal, its latency included.
+    const double seconds = static_cast<double>(std::max(now - request.sent, Millis{1}).count()) / 1000;
+    rate_ = static_cast<double>(request.frame + kStatusRequest.size()) / seconds;
+    if (request.rewrite) rewrite_bytes_ = request.frame;
+  } else if (request.kind == Request::Kind::kQuery) {
     QueryDecided();
   } else if (protocol_ == Protocol::kPushed) {
     protocol_ = Protocol::kKeysUnder;
@@ -426,6 +485,12 @@ void RunModel::Heard(Reply reply, Millis now) {
 bool RunModel::RepliesDue(Millis now) const {
   return std::any_of(requests_.begin(), requests_.end(),
                      [now](const Request& request) { return now < request.deadline; });
+}
+
+bool RunModel::SplitRepliesDue(Millis now) const {
+  return std::any_of(requests_.begin(), requests_.end(), [now](const Request& request) {
+    return request.kind != Request::Kind::kStatus && now < request.deadline;
+  });
 }
 
 }  // namespace zendrivo::console

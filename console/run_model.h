@@ -51,12 +51,33 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/presentation.h"
 #include "console/window_fit.h"
 
 namespace zendrivo::console {
 
 // How long a reply to a request is waited for, from the request's write.
 inline constexpr Millis kReplyWindow{1000};
+
+// The device status request that follows each frame on a terminal whose
+// replies come back: its answer (CSI 0 n) tells that the terminal has read
+// the frame, however many systems between them take everything at once
+// (an ssh channel, a multiplexer). About one frame is kept on its way: the
+// next is taken once the answer has come. The answer is awaited for
+// kStatusWindow, a terminal reading a frame over a slow link takes that
+// long; one that never answers the start-up query is not paced at all, and
+// its output is paced by what the kernel takes.
+inline constexpr std::string_view kStatusRequest = "\x1b[5n";
+inline constexpr Millis kStatusWindow{10'000};
+// A hand-back waits this long at most for the answer to a status request:
+// a terminal that keeps up answers at once, and one that is still reading
+// the frame has what it has not read dropped instead, so that the restore
+// reaches it soon.
+inline constexpr Millis kStatusGrace{100};
+// Where the rows to rewrite would take longer than this to reach the
+// terminal, at the rate its answers tell, a frame carries only what
+// changed, and the rows wait until the link has room for them.
+inline constexpr Millis kRewriteWithin{500};
 
 // How long a hand-back may take, whatever the output does: `within` from
 // its start; the restore's write and the wait for replies end `rewrite`
@@ -151,8 +172,11 @@ class RunModel final : public ReplyListener {
   // protocol's query goes out with the next frame.
   Actions RepliesComeBack();
   // A frame to write, with the position a restore leaves the cursor at: the
-  // frame's bytes, led by the query the first time.
-  Actions FrameReady(std::string frame, WindowPosition exit);
+  // frame's bytes, led by the query the first time, followed by the status
+  // request where the output is paced. `mending` is what it was taken
+  // with (FrameMending).
+  Actions FrameReady(std::string frame, WindowPosition exit,
+                     Mending mending = Mending::kRewrite);
   // The clock is about to wait for its next pass, having read its input:
   // replies past their window are no longer due, and the protocol is
   // pushed where the terminal has said by its replies that it has it.
@@ -195,8 +219,17 @@ class RunModel final : public ReplyListener {
   bool output_closed() const { return output_closed_; }
   // Bytes wait for the output to have room: the executor watches for it.
   bool unsent() const { return !pending_.empty(); }
-  // Whether the next frame may be taken from the presentation now.
+  // Whether the next frame may be taken from the presentation now: nothing
+  // waits to be written, and the terminal has answered that it has read
+  // the last frame (or its answer is given up).
   bool MayTakeFrame(Millis now) const;
+  // What the next frame is to mend: the rows to rewrite where the link
+  // carries them in time, else only the changes.
+  Mending FrameMending() const;
+  // While an answer holds the next frame back: the instant it is given up,
+  // when the executor asks again.
+  std::optional<Millis> FrameHeldUntil() const;
+  bool SplitRepliesDue(Millis now) const override;
 
  private:
   enum class Phase { kNotStarted, kRunning, kStopped, kEnded };
@@ -215,18 +248,37 @@ class RunModel final : public ReplyListener {
     kPushed,       // the push reached the terminal
     kKeysUnder,    // the reply after the push has come: keys come encoded
   };
-  enum class Effect { kModesSet, kQuery, kPush, kPushRequest, kPop, kModesReset, kFrame };
+  enum class Effect {
+    kModesSet,
+    kQuery,
+    kPush,
+    kPushRequest,
+    kPop,
+    kModesReset,
+    kFrame,
+    kStatus,
+  };
   // A part of the write not yet reported.
   struct Segment {
     std::size_t start;
     std::size_t end;
     Effect effect;
     bool begun = false;  // its first bytes went out with a write before
+    // A status request's: the frame before it, in bytes, and whether it
+    // rewrote the rows.
+    std::size_t frame = 0;
+    bool rewrite = false;
   };
   struct Request {
-    bool is_query;  // else the push's
+    enum class Kind { kQuery, kPush, kStatus };
+    Kind kind;
     Millis deadline;
     std::size_t end;  // where it ends in all that the output took
+    // A status request's: when it went out, the frame before it and
+    // whether that rewrote the rows.
+    Millis sent{};
+    std::size_t frame = 0;
+    bool rewrite = false;
   };
   // A hand-back under way, or done while the clock is stopped.
   struct HandBack {
@@ -278,6 +330,13 @@ class RunModel final : public ReplyListener {
   Protocol protocol_ = Protocol::kNotAsked;
   bool has_settings_ = false;
   bool recording_ = false;
+  // The output is paced by the status requests: the replies come back,
+  // and the terminal has not failed to answer the start-up query.
+  bool paced_ = false;
+  // The link's rate, in bytes a second, as the last answered status
+  // request tells; the bytes of the last frame that rewrote the rows.
+  std::optional<double> rate_;
+  std::size_t rewrite_bytes_ = 0;
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered

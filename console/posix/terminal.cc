@@ -181,25 +181,31 @@ void Terminal::DrawFrame() {
   if (!model_.MayTakeFrame(Now())) return;
   // A terminal's window is all there is and never moves: no frame has an
   // old place to blank.
-  const std::optional<Frame> frame = presentation_.NextFrame();
+  const Mending mending = model_.FrameMending();
+  const std::optional<Frame> frame = presentation_.NextFrame(mending);
   if (!frame) return;
   out_.clear();
   AppendFrameBytes(*frame, presentation_.fit().window_columns, encoder_, out_);
   if (out_.empty()) return;
-  WriteFrame(frame->exit);
+  WriteFrame(frame->exit, mending);
 }
 
-void Terminal::WriteFrame(const WindowPosition& exit) {
+void Terminal::WriteFrame(const WindowPosition& exit, Mending mending) {
   // Between frames the screen is as the exit leaves it.
   encoder_.Park(exit.row, exit.column, out_);
-  Carry(model_.FrameReady(std::move(out_), exit));
+  Carry(model_.FrameReady(std::move(out_), exit, mending));
   out_.clear();
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // The last pass's key poll may have heard the terminal ask for the
-  // protocol's push.
+  // protocol's push, or answer that it has read the last frame.
   Carry(model_.Waiting(Now()));
+  DrawFrame();
+  // A frame held for an answer is taken when the answer is given up.
+  if (const auto held = model_.FrameHeldUntil()) {
+    timeout = std::min(timeout, std::chrono::nanoseconds(*held - Now()));
+  }
   // A signal that comes between the last look at the flags and this wait
   // has written to the wake pipe, so the wait returns at once: no signal
   // mask needs to be swapped in atomically with it. The terminal, when it

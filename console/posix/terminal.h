@@ -109,8 +109,9 @@ class Terminal final : public Display {
   // window's size takes, once the model says the output has room for it.
   void DrawFrame();
   // Ends the frame in out_ as the exit leaves the screen, the cursor at
-  // `exit`, hands it to the model and writes what it says.
-  void WriteFrame(const WindowPosition& exit);
+  // `exit`, hands it to the model, with what it was taken to mend, and
+  // writes what it says.
+  void WriteFrame(const WindowPosition& exit, Mending mending);
   // Writes `bytes` as far as the output takes them until `until`.
   TerminalOutput::Written WriteBack(const std::string& bytes, Millis until);
   // Throws what the first failed write showed.

@@ -472,6 +472,8 @@ class TerminalSession::KittyTerminal {
     if (final == 'c' && (marker == '\0') && (number.empty() || number == "0")) {
       ++state_.attribute_requests;
       answers += "\x1b[?62;22c";
+    } else if (final == 'n' && sequence == "5") {
+      answers += "\x1b[0n";
     } else if (final == 'u' && marker == '?') {
       ++state_.queries;
       answers += "\x1b[?" + std::to_string(State().flags) + "u";
@@ -711,7 +713,10 @@ bool TerminalSession::ReadChunk() {
 }
 
 void TerminalSession::SendAnswers(std::string_view answers) {
-  if (options_.answer_lead.count() == 0 || answers.empty()) {
+  // The status answer alone is four bytes a terminal writes at once: it
+  // comes whole, unless it queues behind a rest on its way.
+  if (options_.answer_lead.count() == 0 || answers.empty() ||
+      (answers == "\x1b[0n" && lagging_answers_.empty())) {
     WriteAnswer(master_fd_, answers);
     return;
   }

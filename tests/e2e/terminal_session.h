@@ -161,7 +161,8 @@ struct SessionOptions {
   // Answer as a terminal with the kitty keyboard protocol (see above).
   bool kitty_keyboard = false;
   // Answers come back split, as over a slow or bursty link: the first byte
-  // at once, the rest this long after (0: whole, at once).
+  // at once, the rest this long after (0: whole, at once). A status answer
+  // alone (CSI 0 n) comes whole, as terminals write it at once.
   std::chrono::milliseconds answer_lead{0};
   // The program's limit of open descriptors (RLIMIT_NOFILE, as `ulimit -n`
   // sets it), or 0 for the inherited one.

@@ -43,6 +43,9 @@ struct FakeTerminal {
   std::deque<Reply> input;         // answers the clock has not read yet
   // When each request whose answer went to the shell had been written.
   std::vector<Millis> answered_to_the_shell;
+  // Answers to the status requests that pace the output, which the shell
+  // must never get from a terminal the clock writes to directly.
+  int status_to_the_shell = 0;
   bool answered_late = false;
 
   std::string queue;  // written, not read yet
@@ -80,12 +83,16 @@ struct FakeTerminal {
     if (sequence.size() < 3 || byte < '@' || byte > '~') return;
     // An answer after its request's window is one the clock can take for
     // the answer to a later request.
-    if (control_is_request() && now >= written + kReplyWindow) answered_late = true;
+    if (control_is_request() &&
+        now >= written + (sequence == kStatusRequest ? kStatusWindow : kReplyWindow)) {
+      answered_late = true;
+    }
     Act(sequence, written);
     sequence.clear();
   }
   bool control_is_request() const {
-    return (sequence == "\x1b[c" && answers) || (sequence == "\x1b[?u" && supports);
+    return ((sequence == "\x1b[c" || sequence == kStatusRequest) && answers) ||
+           (sequence == "\x1b[?u" && supports);
   }
   void Act(std::string_view control, Millis written) {
     if (control == "\x1b[?25l") cursor_hidden = true;
@@ -99,10 +106,13 @@ struct FakeTerminal {
     }
     if (control == "\x1b[?u" && supports) Answer(Reply::kProtocolFlags, written);
     if (control == kAttributesRequest && answers) Answer(Reply::kDeviceAttributes, written);
+    if (control == kStatusRequest && answers) Answer(Reply::kStatus, written);
   }
   void Answer(Reply reply, Millis written) {
     if (raw) {
       input.push_back(reply);
+    } else if (reply == Reply::kStatus) {
+      ++status_to_the_shell;
     } else {
       answered_to_the_shell.push_back(written);
     }
@@ -243,18 +253,22 @@ TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
   model.Wrote(start.write.size(), Millis{0});
   model.RepliesComeBack();
   const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
-  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame");
+  // Each frame is followed by the request whose answer paces the next.
+  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame" + std::string(kStatusRequest));
   ASSERT_TRUE(first.arm);
   EXPECT_EQ(*first.arm, "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h");
   model.Wrote(first.write.size(), Millis{0});
+  EXPECT_FALSE(model.MayTakeFrame(Millis{0})) << "before the answer";
+  model.Heard(Reply::kStatus, Millis{0});
+  EXPECT_TRUE(model.MayTakeFrame(Millis{0}));
   const Actions second = model.FrameReady("next", WindowPosition{25, 11});
-  EXPECT_EQ(second.write, "next");
+  EXPECT_EQ(second.write, "next" + std::string(kStatusRequest));
   EXPECT_FALSE(second.arm) << "the same restore text is not armed again";
   // What the output did not take waits, and holds the next frame back.
   EXPECT_FALSE(model.Wrote(2, Millis{0}).redraw_in_full);
   EXPECT_TRUE(model.unsent());
   EXPECT_FALSE(model.MayTakeFrame(Millis{0}));
-  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt");
+  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt" + std::string(kStatusRequest));
   model.Wrote(1, Millis{0});
   // A stop drops the rest and writes its restore first; the frame cut
   // short is drawn in full after.
@@ -486,7 +500,10 @@ TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
   d.terminal.capacity = SIZE_MAX;
   d.Room();
   EXPECT_FALSE(d.model.unsent());
-  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x')));
+  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x') + std::string(kStatusRequest)));
+  // The next frame waits for the terminal to say it has read this one.
+  EXPECT_FALSE(d.model.MayTakeFrame(d.now));
+  d.ReadInput();
   EXPECT_TRUE(d.model.MayTakeFrame(d.now));
 }
 
@@ -603,6 +620,10 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         EXPECT_LE(request + kReplyWindow, handed_back) << "an answer for the shell";
       }
       d.terminal.answered_to_the_shell.clear();
+      if (!d.terminal.answered_late) {
+        EXPECT_EQ(d.terminal.status_to_the_shell, 0) << "a status answer for the shell";
+      }
+      d.terminal.status_to_the_shell = 0;
     };
     const auto hand_back = [&](Actions actions, HandBackBudget budget) {
       handed_back = d.now;
