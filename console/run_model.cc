@@ -123,8 +123,9 @@ void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& a
       break;
     case Effect::kStatus:
       if (whole) {
-        Asked(Request{Request::Kind::kStatus, now + kStatusWindow, taken_ + segment.end, now,
-                      segment.frame, segment.rewrite});
+        const Millis crossing{static_cast<Millis::rep>(segment.frame * 1000 / kSlowestLink)};
+        Asked(Request{Request::Kind::kStatus, now + kStatusWindow + crossing, taken_ + segment.end,
+                      now, segment.frame, segment.rewrite});
       }
       break;
   }
@@ -271,6 +272,7 @@ Actions RunModel::GiveBack(Millis now, HandBackBudget budget, bool settings_back
   // An ending after a stop that dropped the unread output drops nothing
   // more: what the terminal holds now it has read since.
   if (hand_back_) hand_back.dropped = hand_back_->dropped;
+  if (!pending_.empty()) hand_back.full_until = now + kFullOutputPatience;
   hand_back_ = hand_back;
   // On a terminal the restore goes out ahead of what waits: the frame it
   // cuts is drawn in full after a continue. A recording keeps it whole.
@@ -292,6 +294,9 @@ Actions RunModel::WriteRestore() {
   // The rewrite into an emptied output has the budget's rest.
   actions.write_until =
       hand_back.dropped ? hand_back.deadline : hand_back.deadline - hand_back.reserve;
+  if (!hand_back.dropped && hand_back.full_until) {
+    actions.write_until = std::min(*actions.write_until, *hand_back.full_until);
+  }
   // It ends with the modes' resets and, where pushed, the pop.
   const bool popped = PopOwed();
   const std::size_t pop = popped ? kProtocolPop.size() : 0;

@@ -64,11 +64,14 @@ inline constexpr Millis kReplyWindow{1000};
 // the frame, however many systems between them take everything at once
 // (an ssh channel, a multiplexer). About one frame is kept on its way: the
 // next is taken once the answer has come. The answer is awaited for
-// kStatusWindow, a terminal reading a frame over a slow link takes that
-// long; one that never answers the start-up query is not paced at all, and
+// kStatusWindow and the time its frame takes over the slowest link. A
+// terminal that never answers the start-up query is not paced at all, and
 // its output is paced by what the kernel takes.
 inline constexpr std::string_view kStatusRequest = "\x1b[5n";
 inline constexpr Millis kStatusWindow{10'000};
+// The slowest link paced, in bytes a second: the window is longer by the
+// time the frame before the request takes to cross it.
+inline constexpr std::size_t kSlowestLink = 100;
 // A hand-back waits this long at most for the answer to a status request:
 // a terminal that keeps up answers at once, and one that is still reading
 // the frame has what it has not read dropped instead, so that the restore
@@ -92,6 +95,11 @@ struct HandBackBudget {
 inline constexpr HandBackBudget kStopBudget{Millis{150}, Millis{50}};
 // An ending: the program ends well within a second of being asked to.
 inline constexpr HandBackBudget kEndBudget{Millis{1000}, Millis{250}};
+// A hand-back that finds the output full (it had not taken all of the last
+// write) gives it this long to take the restore, then drops what it holds
+// and writes the restore into the emptied output: an output that takes
+// nothing must not hold an ending for most of its budget.
+inline constexpr Millis kFullOutputPatience{100};
 // A fatal signal: the restore, as armed, written for as long as the output
 // takes it, written again into the emptied output when it was not taken
 // whole, then the settings back.
@@ -287,6 +295,9 @@ class RunModel final : public ReplyListener {
     Millis deadline{};  // the budget's end
     Millis reserve{};   // the budget's part kept for the rewrite
     Millis read_until{};
+    // Where the output was full at the start: until when its restore is
+    // written before what it holds is dropped.
+    std::optional<Millis> full_until;
     bool settings_back = false;
     bool dropped = false;    // the unread output dropped, or tried to be
     bool read_away = false;  // the replies have been read away
