@@ -204,6 +204,14 @@ std::optional<Millis> RunModel::FrameHeldUntil() const {
   return std::nullopt;
 }
 
+Millis RunModel::ExpectedAnswer(const Request& request) const {
+  // Unknown before the first answer: as soon as a terminal that keeps up
+  // gives it.
+  if (!rate_) return request.sent;
+  const double seconds = static_cast<double>(request.frame + kStatusRequest.size()) / *rate_;
+  return request.sent + Millis{static_cast<Millis::rep>(seconds * 1000)};
+}
+
 Mending RunModel::FrameMending() const {
   // Until an answer tells the rate, as at a terminal that keeps up.
   if (!rate_ || rewrite_bytes_ == 0) return Mending::kRewrite;
@@ -325,9 +333,11 @@ Actions RunModel::AfterRestore(Millis now) {
   hand_back.read_away = true;
   Millis last = now;
   for (const Request& request : requests_) {
-    last = std::max(last, request.kind == Request::Kind::kStatus
-                              ? std::min(request.deadline, now + kStatusGrace)
-                              : request.deadline);
+    if (request.kind != Request::Kind::kStatus) {
+      last = std::max(last, request.deadline);
+    } else if (ExpectedAnswer(request) <= now + kStatusGrace) {
+      last = std::max(last, std::min(request.deadline, now + kStatusGrace));
+    }
   }
   hand_back.read_until = std::max(now, std::min(last, hand_back.deadline - hand_back.reserve));
   Actions actions;

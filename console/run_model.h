@@ -72,11 +72,13 @@ inline constexpr Millis kStatusWindow{10'000};
 // The slowest link paced, in bytes a second: the window is longer by the
 // time the frame before the request takes to cross it.
 inline constexpr std::size_t kSlowestLink = 100;
-// A hand-back waits this long at most for the answer to a status request:
-// a terminal that keeps up answers at once, and one that is still reading
-// the frame has what it has not read dropped instead, so that the restore
-// reaches it soon.
-inline constexpr Millis kStatusGrace{100};
+// A hand-back waits this long at most for the answer to a status request,
+// and only where the rate the last answer told has it come by then: a
+// terminal that keeps up, even over a link with some latency, answers
+// within it; one still reading the frame has what it has not read dropped
+// instead, so that the restore reaches it soon and Esc ends the clock at
+// once.
+inline constexpr Millis kStatusGrace{200};
 // Where the rows to rewrite would take longer than this to reach the
 // terminal, at the rate its answers tell, a frame carries only what
 // changed, and the rows wait until the link has room for them.
@@ -307,6 +309,9 @@ class RunModel final : public ReplyListener {
   void Append(Actions& actions, std::string_view bytes, Effect effect);
   // A request has gone out whole.
   void Asked(const Request& request);
+  // When the answer to a status request should come, at the rate the
+  // last answer told.
+  Millis ExpectedAnswer(const Request& request) const;
   // The effect of `segment` once the terminal has it whole, or not whole.
   void Settle(const Segment& segment, bool whole, Millis now, Actions& actions,
               bool& restore_cut);

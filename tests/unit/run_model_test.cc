@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -26,10 +27,13 @@ bool Contains(const std::string& text, std::string_view part) {
 // there is typed into the shell. A drop empties the queue; the clock cannot
 // know whether a push or a pop it sent had reached the terminal before the
 // drop, and pops to be sure: after a drop, a pop with none of the clock's
-// levels left is forgiven.
+// levels left is forgiven. A slow terminal reads `rate` bytes a second
+// while it reads; its answers may take `answer_delay` to come back.
 struct FakeTerminal {
   std::size_t capacity = SIZE_MAX;  // what the queue holds while nobody reads
   bool reading = true;
+  int rate = 0;  // bytes a second while reading; 0: all at once
+  Millis answer_delay{0};
   bool answers = true;   // answers the device attributes requests
   bool supports = true;  // has the protocol: answers its query with its flags
   bool gone = false;     // refuses every write, and reads nothing more
@@ -52,14 +56,48 @@ struct FakeTerminal {
   std::vector<Millis> queued_at;
   std::string sequence;  // an escape sequence read in part
   bool dropped = false;
+  // A slow reader's: when it last read, and the part of a byte it may read.
+  Millis last_read{0};
+  double readable = 0;
+  // Answers on their way back: when they arrive, and when their request
+  // had been written.
+  struct OnTheWay {
+    Millis arrival;
+    Reply reply;
+    Millis written;
+  };
+  std::deque<OnTheWay> on_the_way;
+  Millis reading_at{0};  // the instant of what it reads now
 
   std::size_t Take(std::string_view bytes, Millis now) {
-    const std::size_t room = reading ? SIZE_MAX : capacity - std::min(capacity, queue.size());
+    const bool keeps_up = reading && rate == 0;
+    const std::size_t room = keeps_up ? SIZE_MAX : capacity - std::min(capacity, queue.size());
     const std::size_t taken = std::min(room, bytes.size());
     queue.append(bytes.substr(0, taken));
     queued_at.insert(queued_at.end(), taken, now);
-    if (reading) Read(now);
+    Advance(now);
     return taken;
+  }
+  // Time passes until `now`: a reader reads what it can, and answers that
+  // have come back arrive.
+  void Advance(Millis now) {
+    if (reading && rate == 0) {
+      Read(now);
+    } else if (reading && !gone) {
+      readable += static_cast<double>((now - last_read).count()) * rate / 1000;
+      const auto count = std::min(queue.size(), static_cast<std::size_t>(readable));
+      readable -= static_cast<double>(count);
+      if (count == queue.size()) readable = 0;
+      reading_at = now;
+      for (std::size_t k = 0; k < count; ++k) Feed(queue[k], queued_at[k], now);
+      queue.erase(0, count);
+      queued_at.erase(queued_at.begin(), queued_at.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    last_read = now;
+    while (!on_the_way.empty() && on_the_way.front().arrival <= now) {
+      Arrive(on_the_way.front());
+      on_the_way.pop_front();
+    }
   }
   void Drop() {
     dropped = true;
@@ -69,6 +107,7 @@ struct FakeTerminal {
   // Reads what waits in the queue, at `now`.
   void Read(Millis now) {
     if (gone) return;
+    reading_at = now;
     for (std::size_t k = 0; k < queue.size(); ++k) Feed(queue[k], queued_at[k], now);
     Drop();
   }
@@ -109,18 +148,33 @@ struct FakeTerminal {
     if (control == kStatusRequest && answers) Answer(Reply::kStatus, written);
   }
   void Answer(Reply reply, Millis written) {
-    if (raw) {
-      input.push_back(reply);
-    } else if (reply == Reply::kStatus) {
-      ++status_to_the_shell;
+    const OnTheWay answer{reading_at + answer_delay, reply, written};
+
+    if (answer_delay.count() == 0) {
+      Arrive(answer);
     } else {
-      answered_to_the_shell.push_back(written);
+      on_the_way.push_back(answer);
+    }
+  }
+  void Arrive(const OnTheWay& answer) {
+    // An answer after its request's window is one the clock can take for
+    // the answer to a later request.
+    const Millis window = answer.reply == Reply::kStatus ? kStatusWindow : kReplyWindow;
+    if (answer.arrival >= answer.written + window) answered_late = true;
+    if (raw) {
+      input.push_back(answer.reply);
+    } else if (answer.reply == Reply::kStatus) {
+      ++status_to_the_shell;
+
+    } else {
+      answered_to_the_shell.push_back(answer.written);
     }
   }
   // As the terminal is after the restore a fatal signal would make now.
   FakeTerminal AfterFatalSignal(Millis now) const {
     FakeTerminal after = *this;
     after.reading = true;
+    after.rate = 0;
     after.Read(now);
     after.Take(armed, Millis{0});
     after.raw = false;
@@ -172,12 +226,17 @@ struct Driver {
           last_taken = taken;
           if (actions.write_until && taken < actions.write.size()) {
             now = std::max(now, *actions.write_until);
+            terminal.Advance(now);
           }
           next = model.Wrote(taken, now);
         }
       } else if (actions.read_away_replies_until) {
         ReadInput();
-        if (model.RepliesDue(now)) now = std::max(now, *actions.read_away_replies_until);
+        // Answers that come back meanwhile are read as they come.
+        while (model.RepliesDue(now) && now < *actions.read_away_replies_until) {
+          now = std::min(*actions.read_away_replies_until, now + Millis{10});
+          ReadInput();
+        }
         next = model.RepliesReadAway(now);
       }
       if (actions.discard_input) terminal.input.clear();
@@ -189,7 +248,7 @@ struct Driver {
   }
   // The keyboard reads what the terminal has answered.
   void ReadInput() {
-    if (terminal.reading) terminal.Read(now);
+    terminal.Advance(now);
     while (!terminal.input.empty()) {
       model.Heard(terminal.input.front(), now);
       terminal.input.pop_front();
@@ -317,8 +376,9 @@ TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
   } cases[] = {
       // The terminal may still answer, but the program ends soon.
       {"Esc at once", 200ms, Millis{1200} + kEndBudget.within - kEndBudget.rewrite},
-      // Only for what is left of the window.
-      {"Esc later", kReplyWindow - 100ms, Millis{1000} + kReplyWindow},
+      // Only for what is left of the window, or the status answer's grace.
+      {"Esc later", kReplyWindow - 100ms,
+       std::max(Millis{1000} + kReplyWindow, Millis{1900} + kStatusGrace)},
       // A terminal that never answers costs a later Esc nothing.
       {"Esc after the window", kReplyWindow, std::nullopt},
   };
@@ -609,18 +669,31 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     d.terminal.answers = d.droppable && chance(70);
     d.terminal.supports = chance(60);
     d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
+    // A slow reader, 100 to 2,400 bytes a second, and answers that take
+    // their time to come back, or come after their window.
+    if (chance(50)) d.terminal.rate = std::array{100, 300, 960, 2400}[static_cast<std::size_t>(below(4))];
+    // A latency a stop's hand-back can wait for: a longer one is a terminal
+    // no clock can tell from one that has stopped reading within the
+    // stop's budget.
+    if (chance(30)) d.terminal.answer_delay = Millis(below(40));
+    if (chance(5)) d.terminal.answer_delay = kStatusWindow + Millis(below(3000));
     bool running = true;
     Millis handed_back{0};
     // Answers for the shell to requests that were due when the terminal
     // was handed to it, unless the terminal has answered late, which no
     // clock can tell from an answer in time.
     const auto expect_none_due_for_the_shell = [&] {
-      if (d.terminal.answered_late) d.terminal.answered_to_the_shell.clear();
+      // An answer on its way back when the terminal is handed back, from a
+      // request read just before, reaches the shell whatever the clock
+      // does: only a terminal that answers at once must give none.
+      if (d.terminal.answered_late || d.terminal.answer_delay.count() > 0) {
+        d.terminal.answered_to_the_shell.clear();
+      }
       for (const Millis request : d.terminal.answered_to_the_shell) {
         EXPECT_LE(request + kReplyWindow, handed_back) << "an answer for the shell";
       }
       d.terminal.answered_to_the_shell.clear();
-      if (!d.terminal.answered_late) {
+      if (!d.terminal.answered_late && d.terminal.answer_delay.count() == 0) {
         EXPECT_EQ(d.terminal.status_to_the_shell, 0) << "a status answer for the shell";
       }
       d.terminal.status_to_the_shell = 0;
@@ -638,6 +711,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     d.Start();
     for (int step = 0; step < 60 && !HasFailure(); ++step) {
       d.now += Millis(below(400));
+      d.terminal.Advance(d.now);
       switch (below(10)) {
         case 0: {
           const auto length = static_cast<std::size_t>(below(120));
@@ -665,7 +739,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         case 5:
           d.terminal.reading = !d.terminal.reading;
           event(d.terminal.reading ? "reads again" : "stalls");
-          if (d.terminal.reading) d.terminal.Read(d.now);
+          d.terminal.Advance(d.now);
           break;
         case 6:
           // A stop or a signal cuts the next write short.
@@ -691,7 +765,12 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         EXPECT_FALSE(after.popped_the_shells) << "after a fatal signal";
       }
     }
-    if (HasFailure()) ADD_FAILURE() << events;
+    if (HasFailure()) {
+      ADD_FAILURE() << "rate " << d.terminal.rate << ", answers after "
+                    << d.terminal.answer_delay.count() << " ms, capacity " << d.terminal.capacity
+                    << (d.droppable ? ", droppable" : "") << "\n"
+                    << events;
+    }
     // One random ending; the terminal then reads what it was sent.
     if (chance(10)) {
       const bool failed = d.model.output_closed();
@@ -706,7 +785,9 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     const bool was_running = running;
     hand_back(d.model.End(d.now), was_running ? kEndBudget : kStopBudget);
     d.terminal.reading = true;
+    d.terminal.rate = 0;
     d.terminal.Read(d.now);
+    d.terminal.Advance(Millis::max());
     expect_none_due_for_the_shell();
     if (d.model.output_closed()) {
       EXPECT_FALSE(d.terminal.raw);
