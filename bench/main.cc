@@ -2,7 +2,9 @@
 // program running on a pseudo-terminal of 80 x 25, beside the floor program
 // that does only what an idle clock must, printed as one table.
 //
-//   zendrivo_bench PROGRAM FLOOR
+//   zendrivo_bench PROGRAM FLOOR [slow-link]
+//
+// With `slow-link`, only the figures of the clock over slow links.
 #include <time.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "clock_runs.h"
 #include "process_stats.h"
+#include "slow_link.h"
 #include "statistics.h"
 
 namespace {
@@ -31,6 +34,28 @@ constexpr int kStartStopRuns = 15;
 constexpr int kProbeSeconds = 3;
 constexpr int kBackgroundRuns = 8;
 constexpr int kBackgroundSeconds = 3;
+// A slow link's run: the first picture takes seconds to arrive there, and
+// the rate its answers tell settles after it.
+constexpr int kSlowLinkSeconds = 60;
+
+// A slow link measured, and what it must reach.
+struct Link {
+  const char* name;
+  int rate;
+  bool relay;
+  int settle;  // seconds until sampling starts
+  double most_behind_s;
+  double least_readable;  // per cent of the samples
+  double restore_within_s;
+};
+constexpr Link kLinks[] = {
+    {"a line read at 960 B/s", 960, false, 15, 2, 50, 3},
+    {"a relay passing 1,200 B/s", 1200, true, 15, 2, 50, 3},
+    // A frame takes most of a second here: the digits are mixed most of
+    // the time.
+    {"a line read at 300 B/s", 300, false, 30, 3, 0, 4},
+};
+constexpr double kSlowEscMs = 300;
 
 // Results of repeated runs, and why those that failed did.
 template <typename Run>
@@ -279,6 +304,59 @@ std::vector<Row> BackgroundRows(const Runs<BackgroundRun>& runs) {
               kFgTarget, Maximum(fg) <= 300}};
 }
 
+// The time shown and Esc over each slow link, measured side by side.
+std::vector<Row> SlowLinkRows(const std::string& program) {
+  std::vector<std::future<SlowLinkRun>> running;
+  for (const Link& link : kLinks) {
+    running.push_back(std::async(std::launch::async, [&program, &link] {
+      return MeasureSlowLink(program, link.rate, link.relay, kSlowLinkSeconds, link.settle);
+    }));
+  }
+  std::vector<Row> rows;
+  for (std::size_t k = 0; k < running.size(); ++k) {
+    const Link& link = kLinks[k];
+    const std::string shown = std::string("time shown over ") + link.name;
+    const std::string esc = std::string("Esc over ") + link.name;
+    const std::string shown_target =
+        Format("<= %.0f s behind", link.most_behind_s) +
+        (link.least_readable > 0 ? Format(", >= %.0f %% readable", link.least_readable) : "");
+    const std::string esc_target = Format("exit <= %.0f ms, ", kSlowEscMs) +
+                                   Format("restore <= %.0f s", link.restore_within_s);
+    try {
+      const SlowLinkRun run = running[k].get();
+      const double readable = run.samples > 0 ? 100.0 * run.readable / run.samples : 0;
+      rows.push_back(Row{shown,
+                         Format("at most %.2f s behind", run.worst_behind_s) +
+                             Format(" (median %.2f s), ", run.median_behind_s) +
+                             Format("%.0f %% of samples readable", readable),
+                         shown_target,
+                         run.readable > 0 && run.worst_behind_s <= link.most_behind_s &&
+                             readable >= link.least_readable});
+      rows.push_back(Row{esc,
+                         Format("exit %.0f ms, ", run.esc_to_exit_ms) +
+                             Format("restore %.0f ms", run.esc_to_restore_ms),
+                         esc_target,
+                         run.esc_to_exit_ms <= kSlowEscMs &&
+                             run.esc_to_restore_ms <= link.restore_within_s * 1000});
+    } catch (const std::exception& error) {
+      rows.push_back(Row{shown, std::string("failed: ") + error.what(), shown_target, std::nullopt});
+      rows.push_back(Row{esc, "failed", esc_target, std::nullopt});
+    }
+  }
+  return rows;
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  std::printf("| figure | measured | target | met |\n|---|---|---|---|\n");
+  for (const Row& row : rows) {
+    const char* met = row.met              ? (*row.met ? "yes" : "no")
+                      : row.target.empty() ? ""
+                                           : "not measured";
+    std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.measured.c_str(),
+                row.target.c_str(), met);
+  }
+}
+
 // Each distinct reason once, with how many runs it ended.
 void PrintFailures(const char* what, int attempted, const std::vector<std::string>& failures) {
   if (failures.empty()) return;
@@ -340,12 +418,18 @@ std::size_t RedrawBytes(const Runs<IdleRun>& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PROGRAM FLOOR\n", argv[0]);
+  const bool slow_link_only = argc == 4 && std::string(argv[3]) == "slow-link";
+  if (argc != 3 && !slow_link_only) {
+    std::fprintf(stderr, "usage: %s PROGRAM FLOOR [slow-link]\n", argv[0]);
     return 2;
   }
   const std::string program = argv[1];
   const std::string floor_program = argv[2];
+  if (slow_link_only) {
+    std::fprintf(stderr, "a clock over each slow link for %d s...\n", kSlowLinkSeconds);
+    PrintTable(SlowLinkRows(program));
+    return 0;
+  }
 
   // The floor writes what a redraw of the clock writes, as a short run
   // finds it; then clocks and floors run side by side, under the same load.
@@ -378,26 +462,23 @@ int main(int argc, char** argv) {
                           [&] { return MeasureBackground(program, kBackgroundSeconds, phase); });
   }
 
+  std::fprintf(stderr, "a clock over each slow link for %d s...\n", kSlowLinkSeconds);
+  const std::vector<Row> slow = SlowLinkRows(program);
+
   std::vector<Row> rows = IdleRows(idle_runs, FloorFigures(floor_runs));
   const std::vector<Row> more = StartStopRows(start_stop_runs);
   rows.insert(rows.end(), more.begin(), more.end());
   rows.insert(rows.end() - 1, KittyEscRow(kitty_runs));
   const std::vector<Row> background = BackgroundRows(background_runs);
   rows.insert(rows.end(), background.begin(), background.end());
+  rows.insert(rows.end(), slow.begin(), slow.end());
 
   std::printf("Zendrivo on a pseudo-terminal of 80 x 25, %s\n", Today().c_str());
   std::printf("Machine: %s\n", DescribeMachine().c_str());
   std::printf("Environment of the clock:");
   for (const char* setting : kTerminalEnvironment) std::printf(" %s", setting);
   std::printf("\n\n");
-  std::printf("| figure | measured | target | met |\n|---|---|---|---|\n");
-  for (const Row& row : rows) {
-    const char* met = row.met              ? (*row.met ? "yes" : "no")
-                      : row.target.empty() ? ""
-                                           : "not measured";
-    std::printf("| %s | %s | %s | %s |\n", row.figure.c_str(), row.measured.c_str(),
-                row.target.c_str(), met);
-  }
+  PrintTable(rows);
   PrintFailures("idle runs", kIdleInstances, idle_runs.failures);
   PrintFailures("floor runs", kIdleInstances, floor_runs.failures);
   PrintFailures("starts and ends", kStartStopRuns, start_stop_runs.failures);

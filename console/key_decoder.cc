@@ -177,6 +177,7 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
       if (parse == Parse::kFlagsReply) listener_->Heard(Reply::kProtocolFlags, now);
       if (parse == Parse::kAttributesReply) listener_->Heard(Reply::kDeviceAttributes, now);
       if (parse == Parse::kSynchronizedReply) listener_->Heard(Reply::kSynchronizedOutput, now);
+      if (parse == Parse::kStatusReply) listener_->Heard(Reply::kStatus, now);
     }
     if (parse == Parse::kKey) return key;
   }
@@ -250,9 +251,14 @@ KeyDecoder::Parse KeyDecoder::ParseEscape(std::string& key, std::size_t& length)
     // ESC ESC: the first is at most an Alt prefix of the second, unless the
     // second begins a reply (CSI ?), which no key is: then the first stood
     // alone. The second is decided on its own.
+    // So does a status reply (CSI 0 n, CSI 3 n), told from the keys that
+    // start alike (Alt-Delete, ESC ESC [ 3 ~) by its fifth byte.
     if (bytes_.size() < 4) return Parse::kIncomplete;
+    const bool status = bytes_[2].value == '[' && (bytes_[3].value == '0' || bytes_[3].value == '3');
+    if (status && bytes_.size() < 5) return Parse::kIncomplete;
     length = 1;
-    if (!EscapeCodesOnly() && bytes_[2].value == '[' && bytes_[3].value == '?') {
+    if (!EscapeCodesOnly() && bytes_[2].value == '[' &&
+        (bytes_[3].value == '?' || (status && bytes_[4].value == 'n'))) {
       key.assign(1, static_cast<char>(kEsc));
       return Parse::kKey;
     }
@@ -306,6 +312,10 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
         return has ? Parse::kSynchronizedReply : Parse::kDropped;
       }
       if (marker != 0 || !plain) return Parse::kDropped;
+      if (!ss3 && !linux_function && c == 'n' && parameter == 0 &&
+          (numbers[0] == 0 || numbers[0] == 3)) {
+        return Parse::kStatusReply;
+      }
       int scan = 0;
       if (linux_function) {
         scan = (c >= 'A' && c <= 'E') ? 59 + (c - 'A') : 0;

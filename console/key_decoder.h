@@ -38,10 +38,13 @@ inline constexpr Millis kEscTimeout{50};
 inline constexpr Millis kLongestReplyWait{10'000};
 
 // The terminal's replies the decoder recognises: the kitty keyboard
-// protocol's flags (CSI ? flags u), the device attributes (CSI ? ... c) and
+// protocol's flags (CSI ? flags u), the device attributes (CSI ? ... c),
 // a report that synchronized output is had (CSI ? 2026 ; 1 $ y or ; 2 $ y;
-// a report that it is not is read away like any unknown sequence).
-enum class Reply { kProtocolFlags, kDeviceAttributes, kSynchronizedOutput };
+// a report that it is not is read away like any unknown sequence) and the
+// device status (CSI 0 n, or CSI 3 n from a terminal that finds itself
+// faulty), which answers the clock's requests that pace its output. A
+// reply is never a key, whether or not one is due.
+enum class Reply { kProtocolFlags, kDeviceAttributes, kSynchronizedOutput, kStatus };
 
 // Where the decoder reports the replies it hears, in order with the keys,
 // and learns whether keys come in the protocol's encoding.
@@ -56,6 +59,12 @@ class ReplyListener {
   // to find when its wait for a reply ends, and about the arrival of a byte
   // it holds (which counts as due only if it was due when fed, too).
   virtual bool RepliesDue(Millis now) const = 0;
+  // Whether a reply that may come apart over a slow link (CSI ? ...) is
+  // due at `now`, as RepliesDue says of all of them: only these hold a
+  // lone ESC back. The status reply is four bytes a terminal sends in one
+  // write, and one is due after most frames over a slow link, where Esc
+  // must still end the clock at once.
+  virtual bool SplitRepliesDue(Millis now) const { return RepliesDue(now); }
 };
 
 class KeyDecoder {
@@ -89,7 +98,8 @@ class KeyDecoder {
     kIncomplete,
     kFlagsReply,
     kAttributesReply,
-    kSynchronizedReply
+    kSynchronizedReply,
+    kStatusReply
   };
 
   // Parses from the front of the buffer; on anything but kIncomplete sets
@@ -103,7 +113,9 @@ class KeyDecoder {
   // Whether the buffer's front, an ESC, and what came after it so far could
   // still be a reply's beginning: ESC, ESC [, ESC [ ? ....
   bool MayBeginReply() const;
-  bool RepliesDueAt(Millis at) const { return listener_ != nullptr && listener_->RepliesDue(at); }
+  bool RepliesDueAt(Millis at) const {
+    return listener_ != nullptr && listener_->SplitRepliesDue(at);
+  }
   // Whether byte `index` came while a reply was due that has not been heard
   // since.
   bool CameWhileReplyDue(std::size_t index) const {

@@ -56,11 +56,14 @@ void Presentation::CatchUp() {
   shown_behind_ = false;
 }
 
-std::optional<Frame> Presentation::NextFrame() {
+std::optional<Frame> Presentation::NextFrame(Mending mending) {
   if (!latest_) return std::nullopt;
   CatchUp();
-  const bool redraw = std::exchange(redraw_, false);
-  const bool refresh = std::exchange(refresh_, false);
+  // Cells presented owe their redrawn areas until a frame rewrites them.
+  rewrite_owed_ = std::exchange(redraw_, false) || rewrite_owed_;
+  const bool rewrite = mending == Mending::kRewrite;
+  const bool redraw = rewrite && std::exchange(rewrite_owed_, false);
+  const bool refresh = rewrite && std::exchange(refresh_, false);
   Frame frame;
   Showing now = Showing::kForm;
   if (form_.kind == FormKind::kPicture) {

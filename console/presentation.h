@@ -95,6 +95,13 @@ struct Frame {
   WindowPosition exit;
 };
 
+// What a frame mends besides the cells that changed: the rows every redraw
+// writes again and the whole picture a refresh writes (kRewrite), or
+// nothing yet (kChangesOnly), for an output that cannot carry them in
+// time. Left out, they stay owed, and go out with the next frame taken to
+// rewrite.
+enum class Mending { kRewrite, kChangesOnly };
+
 class Presentation {
  public:
   // The cells to show.
@@ -117,8 +124,10 @@ class Presentation {
 
   // What brings the window up to date with the latest cells, or nothing
   // when it is. A frame taken counts as drawn; its pointers stay valid
-  // until the next call of a member that is not const.
-  std::optional<Frame> NextFrame();
+  // until the next call of a member that is not const. A repaint, a
+  // resize, a change of form and a cut frame are changes: every mending
+  // draws them.
+  std::optional<Frame> NextFrame(Mending mending = Mending::kRewrite);
 
   // Where the cursor goes at the end, in the window: under the picture or
   // another form's date; nothing while nothing whole is shown.
@@ -144,6 +153,7 @@ class Presentation {
   Cells shown_{};              // the picture's cells while showing_ is kPicture
   bool shown_behind_ = false;  // shown_ is still to become latest_
   bool redraw_ = false;        // cells were presented since the last frame
+  bool rewrite_owed_ = false;  // the redrawn areas, left out of a frame
   bool refresh_ = false;
   Cells basis_{};  // a frame's `previous`: shown_ less the redrawn cells
   // What the last frame covered, on the surface (relative to its corner),

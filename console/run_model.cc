@@ -5,8 +5,9 @@
 namespace zendrivo::console {
 
 void RunModel::Append(Actions& actions, std::string_view bytes, Effect effect) {
-  actions.write += bytes;
-  segments_.push_back(Segment{actions.write.size() - bytes.size(), actions.write.size(), effect});
+  segments_.push_back(Segment{pending_.size(), pending_.size() + bytes.size(), effect});
+  pending_ += bytes;
+  actions.write = pending_;
 }
 
 bool RunModel::PopOwed() const {
@@ -18,7 +19,13 @@ bool RunModel::PopOwed() const {
 
 std::string RunModel::RestoreText() const {
   std::string text;
-  // First, so that a frame's update cut short shows what the rest does.
+  // A push the output has taken in part is completed, so that the pop
+  // finds it: a pop of a level never pushed would pop the shell's.
+  if (!segments_.empty() && segments_.front().effect == Effect::kPush && segments_.front().begun) {
+    text = pending_.substr(0, segments_.front().end);
+  }
+  // Then the end of an update a frame left begun, so that a frame cut
+  // short shows what the rest does.
   if (synchronized_) text += kEndUpdate;
   if (exit_) {
     // Under the picture or the form shown, where the shell goes on.
@@ -38,11 +45,12 @@ void RunModel::Rearm(Actions& actions) {
   actions.arm = std::move(text);
 }
 
-Actions RunModel::Start(bool has_settings) {
+Actions RunModel::Start(bool has_settings, bool recording) {
   Actions actions;
   if (phase_ != Phase::kNotStarted) return actions;
   phase_ = Phase::kRunning;
   has_settings_ = has_settings;
+  recording_ = recording;
   actions.take_settings = has_settings;
   Rearm(actions);
   for (const ScreenMode& mode : kScreenModes) Append(actions, mode.set, Effect::kModesSet);
@@ -51,10 +59,11 @@ Actions RunModel::Start(bool has_settings) {
 
 Actions RunModel::RepliesComeBack() {
   if (protocol_ == Protocol::kNotAsked) protocol_ = Protocol::kQueryDue;
+  paced_ = true;
   return {};
 }
 
-Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
+Actions RunModel::FrameReady(std::string frame, WindowPosition exit, Mending mending) {
   Actions actions;
   if (phase_ != Phase::kRunning || output_closed_) return actions;
   // No window has more rows or columns: the restore text stays within
@@ -70,59 +79,106 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
   }
   if (synchronized_) frame = std::string(kBeginUpdate) + frame + std::string(kEndUpdate);
   Append(actions, frame, Effect::kFrame);
+  if (paced_) {
+    Append(actions, kStatusRequest, Effect::kStatus);
+    segments_.back().frame = frame.size();
+    segments_.back().rewrite = mending == Mending::kRewrite;
+  }
   return actions;
 }
 
-bool RunModel::Took(std::size_t count, Millis now, Actions& actions) {
+void RunModel::Asked(const Request& request) {
+  requests_.push_back(request);
+  asked_ = request.end;
+}
+
+void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& actions,
+                      bool& restore_cut) {
+  switch (segment.effect) {
+    // A mode given back twice does no harm: one byte out counts as given.
+    case Effect::kModesSet: break;
+    case Effect::kModesReset:
+      if (whole) screen_modes_given_ = false;
+      restore_cut = restore_cut || !whole;
+      break;
+    // A sequence cut short is abandoned by the ESC the next write starts
+    // with: only a whole one counts.
+    case Effect::kQuery:
+      if (protocol_ != Protocol::kQuerying) break;
+      protocol_ = whole ? Protocol::kQueried : Protocol::kUnsupported;
+      if (whole) Asked(Request{Request::Kind::kQuery, now + kReplyWindow, taken_ + segment.end});
+      break;
+    case Effect::kPush:
+      if (protocol_ == Protocol::kPushing) {
+        protocol_ = whole ? Protocol::kPushed : Protocol::kSupported;
+      }
+      if (whole) stack_changed_ = taken_ + segment.end;
+      break;
+    case Effect::kPushRequest:
+      if (whole) Asked(Request{Request::Kind::kPush, now + kReplyWindow, taken_ + segment.end});
+      break;
+    case Effect::kPop:
+      if (whole && PopOwed()) protocol_ = Protocol::kSupported;
+      if (whole) stack_changed_ = taken_ + segment.end;
+      restore_cut = restore_cut || !whole;
+      break;
+    case Effect::kFrame:
+      if (!whole) actions.redraw_in_full = true;
+      break;
+    case Effect::kStatus:
+      if (whole) {
+        const Millis crossing{static_cast<Millis::rep>(segment.frame * 1000 / kSlowestLink)};
+        Asked(Request{Request::Kind::kStatus, now + kStatusWindow + crossing, taken_ + segment.end,
+                      now, segment.frame, segment.rewrite});
+      }
+      break;
+  }
+}
+
+bool RunModel::Took(std::size_t count, Millis now, Actions& actions, bool keep_rest) {
   bool restore_cut = false;
+  std::vector<Segment> rest;
   for (const Segment& segment : segments_) {
-    const bool whole = count >= segment.end;
-    switch (segment.effect) {
-      // A mode given back twice does no harm: one byte out counts as given.
-      case Effect::kModesSet:
-        if (count > segment.start) screen_modes_given_ = true;
-        break;
-      case Effect::kModesReset:
-        if (whole) screen_modes_given_ = false;
-        restore_cut = restore_cut || !whole;
-        break;
-      // A sequence cut short is abandoned by the ESC the next write starts
-      // with: only a whole one counts.
-      case Effect::kQuery:
-        if (protocol_ != Protocol::kQuerying) break;
-        protocol_ = whole ? Protocol::kQueried : Protocol::kUnsupported;
-        if (whole) requests_.push_back(Request{true, now + kReplyWindow, taken_ + segment.end});
-        break;
-      case Effect::kPush:
-        if (protocol_ == Protocol::kPushing) {
-          protocol_ = whole ? Protocol::kPushed : Protocol::kSupported;
-        }
-        if (whole) stack_changed_ = taken_ + segment.end;
-        break;
-      case Effect::kPushRequest:
-        if (whole) requests_.push_back(Request{false, now + kReplyWindow, taken_ + segment.end});
-        break;
-      case Effect::kPop:
-        if (whole && PopOwed()) protocol_ = Protocol::kSupported;
-        if (whole) stack_changed_ = taken_ + segment.end;
-        restore_cut = restore_cut || !whole;
-        break;
-      case Effect::kFrame:
-        if (!whole) actions.redraw_in_full = true;
-        break;
+    if (segment.effect == Effect::kModesSet && count > segment.start) screen_modes_given_ = true;
+    if (count >= segment.end) {
+      Settle(segment, true, now, actions, restore_cut);
+    } else if (keep_rest) {
+      rest.push_back(Segment{segment.start > count ? segment.start - count : 0,
+                             segment.end - count, segment.effect,
+                             segment.begun || count > segment.start});
+    } else {
+      Settle(segment, false, now, actions, restore_cut);
     }
   }
-  segments_.clear();
+  segments_ = std::move(rest);
+  // A terminal that reads again after its output was full reads the
+  // requests it held from now on: their windows start again.
+  if (!pending_.empty() && count > 0) {
+    for (Request& request : requests_) request.deadline = std::max(request.deadline, now + kReplyWindow);
+  }
+  if (keep_rest) {
+    pending_.erase(0, count);
+  } else {
+    pending_.clear();
+  }
   taken_ += count;
   // What reached the terminal may change what a restore must undo.
   Rearm(actions);
   return restore_cut;
 }
 
+void RunModel::DropUnsent(Millis now, Actions& actions) {
+  bool restore_cut = false;
+  for (const Segment& segment : segments_) Settle(segment, false, now, actions, restore_cut);
+  segments_.clear();
+  pending_.clear();
+}
+
 Actions RunModel::Wrote(std::size_t count, Millis now) {
   Actions actions;
-  const bool restore_cut = Took(count, now, actions);
-  if (!hand_back_ || hand_back_->step != HandBack::Step::kRestore) return actions;
+  const bool restoring = hand_back_ && hand_back_->step == HandBack::Step::kRestore;
+  const bool restore_cut = Took(count, now, actions, !restoring);
+  if (!restoring) return actions;
   // A hand-back's restore the output did not take whole: the terminal is
   // not reading.
   if (restore_cut && !hand_back_->dropped) {
@@ -133,9 +189,44 @@ Actions RunModel::Wrote(std::size_t count, Millis now) {
   return AfterRestore(now);
 }
 
+Actions RunModel::OutputRoom(Millis) {
+  Actions actions;
+  if (phase_ == Phase::kRunning && !output_closed_) actions.write = pending_;
+  return actions;
+}
+
+bool RunModel::MayTakeFrame(Millis now) const {
+  if (phase_ != Phase::kRunning || output_closed_ || !pending_.empty()) return false;
+  const auto held = FrameHeldUntil();
+  return !held || now >= *held;
+}
+
+std::optional<Millis> RunModel::FrameHeldUntil() const {
+  for (const Request& request : requests_) {
+    if (request.kind == Request::Kind::kStatus) return request.deadline;
+  }
+  return std::nullopt;
+}
+
+Millis RunModel::ExpectedAnswer(const Request& request) const {
+  // Unknown before the first answer: as soon as a terminal that keeps up
+  // gives it.
+  if (!rate_) return request.sent;
+  const double seconds = static_cast<double>(request.frame + kStatusRequest.size()) / *rate_;
+  return request.sent + Millis{static_cast<Millis::rep>(seconds * 1000)};
+}
+
+Mending RunModel::FrameMending() const {
+  // Until an answer tells the rate, as at a terminal that keeps up.
+  if (!rate_ || rewrite_bytes_ == 0) return Mending::kRewrite;
+  const double seconds = static_cast<double>(rewrite_bytes_) / *rate_;
+  return seconds * 1000 <= static_cast<double>(kRewriteWithin.count()) ? Mending::kRewrite
+                                                                      : Mending::kChangesOnly;
+}
+
 Actions RunModel::WriteFailed(std::size_t count, Millis now) {
   Actions actions;
-  Took(count, now, actions);
+  Took(count, now, actions, false);
   output_closed_ = true;
   if (hand_back_ && hand_back_->step == HandBack::Step::kRestore) return FinishHandBack();
   return actions;
@@ -147,10 +238,24 @@ void RunModel::QueryDecided() {
 }
 
 void RunModel::Forgive(Millis now) {
-  while (!requests_.empty() && now >= requests_.front().deadline) {
-    if (requests_.front().is_query) QueryDecided();
-    requests_.pop_front();
+  // While the output holds what it has not taken, the terminal is not
+  // reading: its requests may still be unread, and their windows wait.
+  if (!pending_.empty()) return;
+  bool query_given_up = false;
+  for (auto request = requests_.begin(); request != requests_.end();) {
+    if (now < request->deadline) {
+      ++request;
+      continue;
+    }
+    query_given_up = query_given_up || request->kind == Request::Kind::kQuery;
+    request = requests_.erase(request);
   }
+  if (!query_given_up) return;
+  QueryDecided();
+  // A terminal that does not answer the query would hold every frame for
+  // the status window: its output is paced by what the kernel takes alone.
+  paced_ = false;
+  std::erase_if(requests_, [](const Request& r) { return r.kind == Request::Kind::kStatus; });
 }
 
 bool RunModel::MayPush() const {
@@ -179,20 +284,31 @@ Actions RunModel::GiveBack(Millis now, HandBackBudget budget, bool settings_back
   // An ending after a stop that dropped the unread output drops nothing
   // more: what the terminal holds now it has read since.
   if (hand_back_) hand_back.dropped = hand_back_->dropped;
+  if (!pending_.empty()) hand_back.full_until = now + kFullOutputPatience;
   hand_back_ = hand_back;
-  if (output_closed_) return FinishHandBack();
-  if (write_restore) return WriteRestore();
-  return AfterRestore(now);
+  // On a terminal the restore goes out ahead of what waits: the frame it
+  // cuts is drawn in full after a continue. A recording keeps it whole.
+  Actions unsent;
+  if (!recording_) DropUnsent(now, unsent);
+  Actions actions = output_closed_ ? FinishHandBack()
+                    : write_restore ? WriteRestore()
+                                    : AfterRestore(now);
+  actions.redraw_in_full = actions.redraw_in_full || unsent.redraw_in_full;
+  return actions;
 }
 
 Actions RunModel::WriteRestore() {
   HandBack& hand_back = *hand_back_;
   hand_back.step = HandBack::Step::kRestore;
   Actions actions;
-  actions.write = RestoreText();
+  // Led by what waits, in a recording.
+  actions.write = pending_ + RestoreText();
   // The rewrite into an emptied output has the budget's rest.
   actions.write_until =
       hand_back.dropped ? hand_back.deadline : hand_back.deadline - hand_back.reserve;
+  if (!hand_back.dropped && hand_back.full_until) {
+    actions.write_until = std::min(*actions.write_until, *hand_back.full_until);
+  }
   // It ends with the modes' resets and, where pushed, the pop.
   const bool popped = PopOwed();
   const std::size_t pop = popped ? kProtocolPop.size() : 0;
@@ -206,12 +322,28 @@ Actions RunModel::WriteRestore() {
 
 Actions RunModel::AfterRestore(Millis now) {
   HandBack& hand_back = *hand_back_;
+  // A request given up on that the terminal has not answered may still be
+  // read by it, behind a queue it has not read: what it has not read is
+  // dropped, so that it answers nothing to the shell.
+  if (!hand_back.dropped && !hand_back.read_away && requests_.empty() && asked_ > known_read_) {
+    hand_back.step = HandBack::Step::kDrop;
+    Actions actions;
+    actions.drop_unread_output = true;
+    return actions;
+  }
   // Read before the settings go back: a reply read then would be echoed.
   if (hand_back.read_away || requests_.empty()) return FinishHandBack();
   hand_back.step = HandBack::Step::kReadAway;
   hand_back.read_away = true;
-  hand_back.read_until =
-      std::max(now, std::min(requests_.back().deadline, hand_back.deadline - hand_back.reserve));
+  Millis last = now;
+  for (const Request& request : requests_) {
+    if (request.kind != Request::Kind::kStatus) {
+      last = std::max(last, request.deadline);
+    } else if (ExpectedAnswer(request) <= now + kStatusGrace) {
+      last = std::max(last, std::min(request.deadline, now + kStatusGrace));
+    }
+  }
+  hand_back.read_until = std::max(now, std::min(last, hand_back.deadline - hand_back.reserve));
   Actions actions;
   actions.read_away_replies_until = hand_back.read_until;
   return actions;
@@ -286,13 +418,15 @@ Actions RunModel::Continue(Millis now) {
   actions.take_settings = has_settings_;
   // A pop that did not reach the terminal left the protocol pushed: it is
   // not pushed again.
-  if (MayPush()) protocol_ = Protocol::kPushing;
+  // One still waiting to go out is not pushed twice.
+  const bool push = MayPush();
+  if (push) protocol_ = Protocol::kPushing;
   // Armed even for an output that failed: a fatal signal still puts the
   // settings back.
   Rearm(actions);
   if (output_closed_) return actions;
   for (const ScreenMode& mode : kScreenModes) Append(actions, mode.set, Effect::kModesSet);
-  if (protocol_ == Protocol::kPushing) {
+  if (push) {
     Append(actions, kProtocolPush, Effect::kPush);
     Append(actions, kAttributesRequest, Effect::kPushRequest);
   }
@@ -328,6 +462,8 @@ Actions RunModel::Abandon(Millis now) {
   output_closed_ = true;
   hand_back_.reset();
   requests_.clear();
+  pending_.clear();
+  segments_.clear();
   Actions actions;
   actions.disarm = true;
   armed_.clear();
@@ -336,20 +472,36 @@ Actions RunModel::Abandon(Millis now) {
 
 void RunModel::Heard(Reply reply, Millis now) {
   Forgive(now);
-  if (requests_.empty()) return;  // a reply nobody asked for counts for nothing
-  const Request front = requests_.front();
   // Only in answer to the query, before its attributes close it.
   if (reply == Reply::kSynchronizedOutput) {
-    if (front.is_query) synchronized_ = true;
+    if (!requests_.empty() && requests_.front().kind == Request::Kind::kQuery) {
+      synchronized_ = true;
+    }
     return;
   }
+  // Each answers the oldest request of its kind; one nobody asked for
+  // counts for nothing.
+  const bool status = reply == Reply::kStatus;
+  const auto answered = std::find_if(requests_.begin(), requests_.end(), [status](const Request& r) {
+    return (r.kind == Request::Kind::kStatus) == status;
+  });
+  if (answered == requests_.end()) return;
+  const Request request = *answered;
   if (reply == Reply::kProtocolFlags) {
-    if (front.is_query && protocol_ == Protocol::kQueried) protocol_ = Protocol::kFlagsHeard;
+    if (request.kind == Request::Kind::kQuery && protocol_ == Protocol::kQueried) {
+      protocol_ = Protocol::kFlagsHeard;
+    }
     return;
   }
-  requests_.pop_front();
-  known_read_ = std::max(known_read_, front.end);
-  if (front.is_query) {
+  requests_.erase(answered);
+  known_read_ = std::max(known_read_, request.end);
+  if (status) {
+    // The frame's bytes over the time they took to be read: the rate of
+    // the whole way to the terminal, its latency included.
+    const double seconds = static_cast<double>(std::max(now - request.sent, Millis{1}).count()) / 1000;
+    rate_ = static_cast<double>(request.frame + kStatusRequest.size()) / seconds;
+    if (request.rewrite) rewrite_bytes_ = request.frame;
+  } else if (request.kind == Request::Kind::kQuery) {
     QueryDecided();
   } else if (protocol_ == Protocol::kPushed) {
     protocol_ = Protocol::kKeysUnder;
@@ -361,7 +513,8 @@ std::size_t RunModel::RepliesOwed(Millis now) const {
                                  [now](const Request& request) { return now < request.deadline; });
   const auto in_write =
       std::count_if(segments_.begin(), segments_.end(), [](const Segment& segment) {
-        return segment.effect == Effect::kQuery || segment.effect == Effect::kPushRequest;
+        return segment.effect == Effect::kQuery || segment.effect == Effect::kPushRequest ||
+               segment.effect == Effect::kStatus;
       });
   return static_cast<std::size_t>(due + in_write);
 }
@@ -369,6 +522,12 @@ std::size_t RunModel::RepliesOwed(Millis now) const {
 bool RunModel::RepliesDue(Millis now) const {
   return std::any_of(requests_.begin(), requests_.end(),
                      [now](const Request& request) { return now < request.deadline; });
+}
+
+bool RunModel::SplitRepliesDue(Millis now) const {
+  return std::any_of(requests_.begin(), requests_.end(), [now](const Request& request) {
+    return request.kind != Request::Kind::kStatus && now < request.deadline;
+  });
 }
 
 }  // namespace zendrivo::console

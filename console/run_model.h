@@ -9,6 +9,13 @@
 // or a pop cut short by a stop or a stalled output is known not to have
 // reached the terminal, and the model never pops more than was pushed.
 //
+// The output never holds the clock: a running write takes what the output
+// takes at once, and the model keeps the rest, which goes out ahead of
+// anything newer as the output has room (OutputRoom). A frame is taken only
+// while nothing waits (MayTakeFrame), so at most one frame is on its way
+// and a newer picture replaces the one not yet taken. A hand-back drops
+// what has not gone out: its restore is the next thing written.
+//
 // Owed: the replies to the device attributes requests that went out with
 // the protocol's query and its push. A reply is due for kReplyWindow after
 // its request went out, and no longer, so that a terminal that never
@@ -44,12 +51,38 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/presentation.h"
 #include "console/window_fit.h"
 
 namespace zendrivo::console {
 
 // How long a reply to a request is waited for, from the request's write.
 inline constexpr Millis kReplyWindow{1000};
+
+// The device status request that follows each frame on a terminal whose
+// replies come back: its answer (CSI 0 n) tells that the terminal has read
+// the frame, however many systems between them take everything at once
+// (an ssh channel, a multiplexer). About one frame is kept on its way: the
+// next is taken once the answer has come. The answer is awaited for
+// kStatusWindow and the time its frame takes over the slowest link. A
+// terminal that never answers the start-up query is not paced at all, and
+// its output is paced by what the kernel takes.
+inline constexpr std::string_view kStatusRequest = "\x1b[5n";
+inline constexpr Millis kStatusWindow{10'000};
+// The slowest link paced, in bytes a second: the window is longer by the
+// time the frame before the request takes to cross it.
+inline constexpr std::size_t kSlowestLink = 100;
+// A hand-back waits this long at most for the answer to a status request,
+// and only where the rate the last answer told has it come by then: a
+// terminal that keeps up, even over a link with some latency, answers
+// within it; one still reading the frame has what it has not read dropped
+// instead, so that the restore reaches it soon and Esc ends the clock at
+// once.
+inline constexpr Millis kStatusGrace{200};
+// Where the rows to rewrite would take longer than this to reach the
+// terminal, at the rate its answers tell, a frame carries only what
+// changed, and the rows wait until the link has room for them.
+inline constexpr Millis kRewriteWithin{500};
 
 // How long a hand-back may take, whatever the output does: `within` from
 // its start; the restore's write and the wait for replies end `rewrite`
@@ -64,6 +97,11 @@ struct HandBackBudget {
 inline constexpr HandBackBudget kStopBudget{Millis{150}, Millis{50}};
 // An ending: the program ends well within a second of being asked to.
 inline constexpr HandBackBudget kEndBudget{Millis{1000}, Millis{250}};
+// A hand-back that finds the output full (it had not taken all of the last
+// write) gives it this long to take the restore, then drops what it holds
+// and writes the restore into the emptied output: an output that takes
+// nothing must not hold an ending for most of its budget.
+inline constexpr Millis kFullOutputPatience{100};
 // A fatal signal: the restore, as armed, written for as long as the output
 // takes it, written again into the emptied output when it was not taken
 // whole, then the settings back.
@@ -102,12 +140,13 @@ inline constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 // The largest row or column a window can have (a terminal tells its size in
 // 16 bits).
 inline constexpr int kLargestPosition = 65535;
-// The longest restore text the model makes: the end of an update, a
-// cursor move to the largest position, then the resets and the pop. The
-// fatal-signal path keeps it in a fixed buffer.
+// The longest restore text the model makes: the rest of a push out in
+// part, the end of an update, a cursor move to the largest position, then
+// the resets and the pop. The fatal-signal path keeps it in a fixed buffer.
 inline constexpr std::size_t kLongestRestoreText = [] {
-  std::size_t length =
-      kEndUpdate.size() + std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
+  // Led, while a push is out in part, by its rest.
+  std::size_t length = kProtocolPush.size() - 1 + kEndUpdate.size();
+  length += std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
   for (const ScreenMode& mode : kScreenModes) length += mode.reset.size();
   return length + kProtocolPop.size();
 }();
@@ -126,8 +165,8 @@ struct Actions {
   bool drop_unread_output = false;
   // One write; report what it took with Wrote, or WriteFailed. Where
   // `write_until` is given (a hand-back's restore), as far as the output
-  // takes it until that instant; else the whole of it, unless a stop or a
-  // terminating signal cuts it short.
+  // takes it until that instant; else what the output takes at once,
+  // without waiting: the model keeps the rest.
   std::string write;
   std::optional<Millis> write_until;
   // Read the input, handing the replies to the model (as a ReplyListener),
@@ -145,22 +184,28 @@ class RunModel final : public ReplyListener {
  public:
   // The clock takes the terminal: its input settings where `has_settings`
   // (a terminal whose settings the clock sets), the fatal restore, the
-  // screen modes.
-  Actions Start(bool has_settings);
+  // screen modes. A `recording` (an output that is no terminal) keeps every
+  // frame begun: a hand-back writes what waits before its restore.
+  Actions Start(bool has_settings, bool recording = false);
   // The terminal's replies come back to the clock's keyboard: the
   // protocol's query goes out with the next frame.
   Actions RepliesComeBack();
   // A frame to write, with the position a restore leaves the cursor at: the
-  // frame's bytes, led by the query the first time, and one update where
-  // the terminal has said it has synchronized output.
-  Actions FrameReady(std::string frame, WindowPosition exit);
+  // frame's bytes, led by the query the first time, as one update where
+  // the terminal has said it has synchronized output, followed by the
+  // status request where the output is paced. `mending` is what it was
+  // taken with (FrameMending).
+  Actions FrameReady(std::string frame, WindowPosition exit,
+                     Mending mending = Mending::kRewrite);
   // The clock is about to wait for its next pass, having read its input:
   // replies past their window are no longer due, and the protocol is
   // pushed where the terminal has said by its replies that it has it.
   Actions Waiting(Millis now);
-  // What the last write took: all of it, or `count` bytes before a stop, a
-  // signal or the end of its patience cut it short.
+  // What the last write took: all of it, or the `count` bytes the output
+  // took before it was full or the hand-back's patience ran out.
   Actions Wrote(std::size_t count, Millis now);
+  // The output has room again: what waits goes out.
+  Actions OutputRoom(Millis now);
   // The last write failed after `count` bytes: the output takes nothing
   // more.
   Actions WriteFailed(std::size_t count, Millis now);
@@ -196,6 +241,19 @@ class RunModel final : public ReplyListener {
 
   // A write has failed, or the terminal has gone: nothing more is written.
   bool output_closed() const { return output_closed_; }
+  // Bytes wait for the output to have room: the executor watches for it.
+  bool unsent() const { return !pending_.empty(); }
+  // Whether the next frame may be taken from the presentation now: nothing
+  // waits to be written, and the terminal has answered that it has read
+  // the last frame (or its answer is given up).
+  bool MayTakeFrame(Millis now) const;
+  // What the next frame is to mend: the rows to rewrite where the link
+  // carries them in time, else only the changes.
+  Mending FrameMending() const;
+  // While an answer holds the next frame back: the instant it is given up,
+  // when the executor asks again.
+  std::optional<Millis> FrameHeldUntil() const;
+  bool SplitRepliesDue(Millis now) const override;
 
  private:
   enum class Phase { kNotStarted, kRunning, kStopped, kEnded };
@@ -214,17 +272,37 @@ class RunModel final : public ReplyListener {
     kPushed,       // the push reached the terminal
     kKeysUnder,    // the reply after the push has come: keys come encoded
   };
-  enum class Effect { kModesSet, kQuery, kPush, kPushRequest, kPop, kModesReset, kFrame };
+  enum class Effect {
+    kModesSet,
+    kQuery,
+    kPush,
+    kPushRequest,
+    kPop,
+    kModesReset,
+    kFrame,
+    kStatus,
+  };
   // A part of the write not yet reported.
   struct Segment {
     std::size_t start;
     std::size_t end;
     Effect effect;
+    bool begun = false;  // its first bytes went out with a write before
+    // A status request's: the frame before it, in bytes, and whether it
+    // rewrote the rows.
+    std::size_t frame = 0;
+    bool rewrite = false;
   };
   struct Request {
-    bool is_query;  // else the push's
+    enum class Kind { kQuery, kPush, kStatus };
+    Kind kind;
     Millis deadline;
     std::size_t end;  // where it ends in all that the output took
+    // A status request's: when it went out, the frame before it and
+    // whether that rewrote the rows.
+    Millis sent{};
+    std::size_t frame = 0;
+    bool rewrite = false;
   };
   // A hand-back under way, or done while the clock is stopped.
   struct HandBack {
@@ -233,12 +311,26 @@ class RunModel final : public ReplyListener {
     Millis deadline{};  // the budget's end
     Millis reserve{};   // the budget's part kept for the rewrite
     Millis read_until{};
+    // Where the output was full at the start: until when its restore is
+    // written before what it holds is dropped.
+    std::optional<Millis> full_until;
     bool settings_back = false;
     bool dropped = false;    // the unread output dropped, or tried to be
     bool read_away = false;  // the replies have been read away
   };
 
+  // Adds `bytes` to what waits to be written; `actions` writes it all.
   void Append(Actions& actions, std::string_view bytes, Effect effect);
+  // A request has gone out whole.
+  void Asked(const Request& request);
+  // When the answer to a status request should come, at the rate the
+  // last answer told.
+  Millis ExpectedAnswer(const Request& request) const;
+  // The effect of `segment` once the terminal has it whole, or not whole.
+  void Settle(const Segment& segment, bool whole, Millis now, Actions& actions,
+              bool& restore_cut);
+  // What waits and was never taken will not be: a hand-back writes first.
+  void DropUnsent(Millis now, Actions& actions);
   std::string RestoreText() const;
   // Whether a push may have reached the terminal: a restore pops it.
   bool PopOwed() const;
@@ -252,8 +344,8 @@ class RunModel final : public ReplyListener {
   void Forgive(Millis now);
   bool MayPush() const;
   // What the write reported took (`count` bytes); whether the restore of a
-  // hand-back was cut short.
-  bool Took(std::size_t count, Millis now, Actions& actions);
+  // hand-back was cut short. A running write keeps what it did not take.
+  bool Took(std::size_t count, Millis now, Actions& actions, bool keep_rest);
   // A hand-back of the terminal, for a stop or an ending, within `budget`.
   Actions GiveBack(Millis now, HandBackBudget budget, bool settings_back, bool write_restore);
   // The hand-back's restore as its write.
@@ -267,6 +359,14 @@ class RunModel final : public ReplyListener {
   Phase phase_ = Phase::kNotStarted;
   Protocol protocol_ = Protocol::kNotAsked;
   bool has_settings_ = false;
+  bool recording_ = false;
+  // The output is paced by the status requests: the replies come back,
+  // and the terminal has not failed to answer the start-up query.
+  bool paced_ = false;
+  // The link's rate, in bytes a second, as the last answered status
+  // request tells; the bytes of the last frame that rewrote the rows.
+  std::optional<double> rate_;
+  std::size_t rewrite_bytes_ = 0;
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
   // The terminal answered the query that it has synchronized output.
@@ -277,8 +377,11 @@ class RunModel final : public ReplyListener {
   // last push or pop taken ends.
   std::size_t taken_ = 0;
   std::size_t known_read_ = 0;
+  std::size_t asked_ = 0;  // where the last request taken ends
   std::size_t stack_changed_ = 0;
   std::optional<WindowPosition> exit_;
+  // What waits to be written, and its parts, from its start.
+  std::string pending_;
   std::vector<Segment> segments_;
   std::optional<HandBack> hand_back_;
   std::string armed_;

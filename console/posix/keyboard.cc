@@ -93,7 +93,7 @@ void Keyboard::ReportRepliesTo(ReplyListener* listener) {
   decoder_.ReportRepliesTo(listener);
 }
 
-void Keyboard::ReadAwayReplies(Millis until, bool (*cut_short)()) {
+void Keyboard::ReadAwayReplies(Millis until, const std::function<bool()>& cut_short) {
   const auto due = [this] {
     return listener_ != nullptr && listener_->RepliesDue(DecisionMillis(MonotonicNow()));
   };
@@ -114,7 +114,7 @@ void Keyboard::ReadAwayReplies(Millis until, bool (*cut_short)()) {
     }
     // A background job's read raises SIGTTIN at every try: it cannot read
     // the reply, and the stop (or an ending) must not wait.
-    if (cut_short != nullptr && cut_short()) return;
+    if (cut_short && cut_short()) return;
   }
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "console/key_decoder.h"
@@ -50,7 +51,7 @@ class Keyboard final : public KeySource {
   // terminal is handed back; the keys that came with the replies are
   // dropped. Returns once `cut_short` (when given) says so, which it asks
   // after each wait for input: a signal has asked for a stop or an ending.
-  void ReadAwayReplies(Millis until, bool (*cut_short)() = nullptr);
+  void ReadAwayReplies(Millis until, const std::function<bool()>& cut_short = {});
 
  private:
   enum class Readiness { kUnknown, kNone, kData, kGone };

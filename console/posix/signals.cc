@@ -107,25 +107,30 @@ long MillisecondsSince(const timespec& start) {
          (now.tv_nsec - start.tv_nsec) / 1'000'000;
 }
 
-// Counts the replies to device attributes requests in the bytes fed to it:
-// each ends in "?", parameters and "c" (CSI ? 62 ; 22 c). Their start may
-// have been read already, before the signal came.
+// Counts the replies in the bytes fed to it: to device attributes
+// requests, each ending in "?", parameters and "c" (CSI ? 62 ; 22 c), whose
+// start may have been read already, before the signal came; and to device
+// status requests, "[", a number and "n" (CSI 0 n).
 class ReplyCounter {
  public:
   void Feed(char byte) {
     if (byte == '?') {
-      in_reply_ = true;
-    } else if (byte == 'c' && in_reply_) {
+      in_reply_ = Reply::kAttributes;
+    } else if (byte == '[') {
+      in_reply_ = Reply::kStatus;
+    } else if ((byte == 'c' && in_reply_ == Reply::kAttributes) ||
+               (byte == 'n' && in_reply_ == Reply::kStatus)) {
       ++count_;
-      in_reply_ = false;
+      in_reply_ = Reply::kNone;
     } else if ((byte < '0' || byte > '9') && byte != ';') {
-      in_reply_ = false;
+      in_reply_ = Reply::kNone;
     }
   }
   long count() const { return count_; }
 
  private:
-  bool in_reply_ = false;
+  enum class Reply { kNone, kAttributes, kStatus };
+  Reply in_reply_ = Reply::kNone;
   long count_ = 0;
 };
 

@@ -31,15 +31,12 @@ int PollTimeout(std::chrono::nanoseconds span) {
 
 Millis Now() { return DecisionMillis(MonotonicNow()); }
 
-// Whether a signal has asked for a stop or an ending, which cuts the read
-// of the replies short.
-bool StopOrEndRequested() { return StopRequested() || TerminationRequested() != 0; }
-
 }  // namespace
 
 Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
     : out_fd_(out_fd),
       out_is_terminal_(isatty(out_fd) == 1),
+      output_(out_fd),
       tty_fd_(isatty(in_fd) == 1 ? in_fd
               : out_is_terminal_ ? out_fd
                                  : -1),
@@ -49,7 +46,7 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
   presentation_.SetFormOptions(FormOptions{capabilities.utf8, false});
   UpdateWindowSize();
   try {
-    Carry(model_.Start(saved_settings_.has_value()));
+    Carry(model_.Start(saved_settings_.has_value(), !out_is_terminal_));
   } catch (...) {
     // No destructor runs for a constructor that throws: put the keyboard
     // back here.
@@ -84,11 +81,6 @@ bool Terminal::MayQueryProtocol() const {
 }
 
 void Terminal::Carry(Actions actions) {
-  // A terminating signal that cut a frame's write short: once the model
-  // has heard what the write took, the terminal is handed back in the same
-  // loop, and the program ends by the signal.
-  int cut_by_signal = 0;
-  int ends_by_signal = 0;
   bool frame_failed = false;
   for (;;) {
     if (actions.take_settings) {
@@ -107,9 +99,9 @@ void Terminal::Carry(Actions actions) {
       // A terminal's output queue holds what the terminal has not read yet.
       next = tcflush(out_fd_, TCOFLUSH) == 0 ? model_.Dropped(Now()) : model_.DropRefused(Now());
     } else if (!actions.write.empty()) {
-      const Written written = actions.write_until ? WriteBack(actions.write, *actions.write_until)
-                                                  : WriteAll(actions.write);
-      if (written.ending_signal != 0) cut_by_signal = written.ending_signal;
+      const TerminalOutput::Written written = actions.write_until
+                                                  ? WriteBack(actions.write, *actions.write_until)
+                                                  : output_.WriteNow(actions.write);
       if (written.error != 0) {
         // A terminal that refuses a write has gone away; any other output
         // has failed, for a reason worth telling. A hand-back's failure is
@@ -122,7 +114,12 @@ void Terminal::Carry(Actions actions) {
       }
     } else if (actions.read_away_replies_until) {
       if (keyboard_ != nullptr) {
-        keyboard_->ReadAwayReplies(*actions.read_away_replies_until, StopOrEndRequested);
+        // A signal cuts it short: a stop, or an ending other than the one
+        // under way, which is taken already.
+        keyboard_->ReadAwayReplies(*actions.read_away_replies_until, [this] {
+          const int terminate = TerminationRequested();
+          return StopRequested() || (terminate != 0 && terminate != ending_by_);
+        });
       }
       next = model_.RepliesReadAway(Now());
     }
@@ -133,17 +130,9 @@ void Terminal::Carry(Actions actions) {
     }
     if (actions.give_back_settings) tcsetattr(tty_fd_, TCSANOW, &*saved_settings_);
     if (actions.disarm) SetFatalRestore(out_fd_, {}, tty_fd_, nullptr);
-    if (!next && cut_by_signal != 0) {
-      // Taken: the restore's read of the replies gives up only for a
-      // signal that comes during it.
-      TakePendingSignals();
-      ends_by_signal = std::exchange(cut_by_signal, 0);
-      next = model_.End(Now());
-    }
     if (!next) break;
     actions = std::move(*next);
   }
-  if (ends_by_signal != 0) throw CloseRequested(ends_by_signal);
   if (frame_failed) ThrowWriteFailure();
 }
 
@@ -153,6 +142,7 @@ void Terminal::EndBySignal(int signal) {
   // Taken: the restore's wait for replies gives up only for a signal that
   // comes during it.
   TakePendingSignals();
+  ending_by_ = signal;
   Restore();
   throw CloseRequested(signal);
 }
@@ -189,28 +179,35 @@ void Terminal::Repaint() {
 }
 
 void Terminal::DrawFrame() {
-  if (model_.output_closed()) return;
+  // The presentation keeps the latest cells until the output has room.
+  if (!model_.MayTakeFrame(Now())) return;
   // A terminal's window is all there is and never moves: no frame has an
   // old place to blank.
-  const std::optional<Frame> frame = presentation_.NextFrame();
+  const Mending mending = model_.FrameMending();
+  const std::optional<Frame> frame = presentation_.NextFrame(mending);
   if (!frame) return;
   out_.clear();
   AppendFrameBytes(*frame, presentation_.fit().window_columns, encoder_, out_);
   if (out_.empty()) return;
-  WriteFrame(frame->exit);
+  WriteFrame(frame->exit, mending);
 }
 
-void Terminal::WriteFrame(const WindowPosition& exit) {
+void Terminal::WriteFrame(const WindowPosition& exit, Mending mending) {
   // Between frames the screen is as the exit leaves it.
   encoder_.Park(exit.row, exit.column, out_);
-  Carry(model_.FrameReady(std::move(out_), exit));
+  Carry(model_.FrameReady(std::move(out_), exit, mending));
   out_.clear();
 }
 
 void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // The last pass's key poll may have heard the terminal ask for the
-  // protocol's push.
+  // protocol's push, or answer that it has read the last frame.
   Carry(model_.Waiting(Now()));
+  DrawFrame();
+  // A frame held for an answer is taken when the answer is given up.
+  if (const auto held = model_.FrameHeldUntil()) {
+    timeout = std::min(timeout, std::chrono::nanoseconds(*held - Now()));
+  }
   // A signal that comes between the last look at the flags and this wait
   // has written to the wake pipe, so the wait returns at once: no signal
   // mask needs to be swapped in atomically with it. The terminal, when it
@@ -218,8 +215,10 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // writes nothing must still notice that it has gone.
   const int keyboard_fd = keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1;
   const bool watch_hangup = tty_fd_ >= 0 && (keyboard_ == nullptr || tty_fd_ != keyboard_->fd());
-  std::array<pollfd, 3> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{keyboard_fd, POLLIN, 0},
-                            pollfd{watch_hangup ? tty_fd_ : -1, 0, 0}};
+  // The output is watched while bytes wait for room in it.
+  std::array<pollfd, 4> fds{pollfd{WakeFd(), POLLIN, 0}, pollfd{keyboard_fd, POLLIN, 0},
+                            pollfd{watch_hangup ? tty_fd_ : -1, 0, 0},
+                            pollfd{model_.unsent() ? output_.fd() : -1, POLLOUT, 0}};
   // The kernel lets the timer of a poll run late by up to a thousandth of
   // its timeout (its slack for long waits of ordinary processes: a
   // millisecond on a wait of a second). Asking for that much less ends the
@@ -229,6 +228,7 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
     fds[0].revents = POLLIN;
     fds[1].revents = 0;
     fds[2].revents = 0;
+    fds[3].revents = 0;
   } else if (keyboard_ != nullptr && fds[1].fd >= 0) {
     keyboard_->Saw(fds[1].revents);
   }
@@ -269,8 +269,12 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // A recording is of a window of 80 x 25 whatever the terminal's size.
   if (pending.resize && out_is_terminal_) {
     UpdateWindowSize();
-    Repaint();
+    presentation_.Repaint();
   }
+  // A failed output fails the write, which tells why.
+  if (fds[3].revents != 0) Carry(model_.OutputRoom(Now()));
+  // What was presented while the output had no room goes out now.
+  DrawFrame();
 }
 
 [[noreturn]] void Terminal::ThrowWriteFailure() const {
@@ -278,59 +282,11 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   throw TerminalGone();
 }
 
-Terminal::Written Terminal::WriteBack(const std::string& bytes, Millis until) {
+TerminalOutput::Written Terminal::WriteBack(const std::string& bytes, Millis until) {
   // Never waits beyond the hand-back's budget for an output that takes
   // nothing: the settings still matter, and the shell is waiting.
   const auto patience = std::clamp<Millis::rep>((until - Now()).count(), 0, INT_MAX);
-  Written written;
-  written.error = WriteWhileTaken(out_fd_, bytes, static_cast<int>(patience), &written.count);
-  return written;
-}
-
-namespace {
-
-// Writing to `fd` until the scope ends, however it ends.
-class WritingScope {
- public:
-  explicit WritingScope(int fd) { Writing(fd); }
-  ~WritingScope() { Written(); }
-  WritingScope(const WritingScope&) = delete;
-  WritingScope& operator=(const WritingScope&) = delete;
-};
-
-}  // namespace
-
-Terminal::Written Terminal::WriteAll(const std::string& bytes) {
-  const WritingScope writing(out_fd_);
-  // A signal cuts a write short only while the output takes nothing, and
-  // every write starts with ESC, which abandons a cut sequence.
-  Written done;
-  while (done.count < bytes.size()) {
-    if (const int signal = TerminationRequested(); signal != 0) {
-      done.ending_signal = signal;
-      break;
-    }
-    // The rest is left unwritten: the model knows what reached the
-    // terminal, and after the stop the picture is drawn in full.
-    if (StopRequested()) break;
-    const ssize_t written = write(out_fd_, bytes.data() + done.count, bytes.size() - done.count);
-    if (written > 0) {
-      done.count += static_cast<std::size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Made non-blocking for a signal that came: it is taken first.
-      if (StopRequested() || TerminationRequested() != 0) continue;
-      pollfd entry{out_fd_, POLLOUT, 0};
-      const int ready = WaitOnDescriptors(&entry, 1, 1000);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready >= 0 && !(entry.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
-    }
-    done.error = written < 0 ? errno : EIO;
-    break;
-  }
-  return done;
+  return output_.WriteWithin(bytes, static_cast<int>(patience));
 }
 
 }  // namespace zendrivo::console

@@ -46,6 +46,7 @@
 #include "console/display.h"
 #include "console/frame_encoder.h"
 #include "console/posix/keyboard.h"
+#include "console/posix/terminal_output.h"
 #include "console/presentation.h"
 #include "console/run_model.h"
 #include "console/screen.h"
@@ -80,6 +81,9 @@ class Terminal final : public Display {
   void SetTimeText(std::string_view time) override;
   void FillWindow() override;
 
+  // Whether bytes wait for the output to take them.
+  bool sending() const { return model_.unsent(); }
+
   // Restores the terminal as it was before, the cursor at the exit
   // position: under the picture, at the start of its row 23, or under the
   // date of another form. Idempotent; never throws.
@@ -93,33 +97,23 @@ class Terminal final : public Display {
   void Abandon();
 
  private:
-  // What a write took, and what cut it short.
-  struct Written {
-    std::size_t count = 0;
-    int error = 0;          // the errno of a write that failed
-    int ending_signal = 0;  // a terminating signal
-  };
-
   // Carries out the model's actions in a loop: each step's outcome is
   // reported to the model, and what it answers is carried out next, until
-  // it asks for nothing more. A terminating signal that cut a write short
-  // ends the run in the same loop, then throws CloseRequested; a frame's
-  // failed write throws what it showed.
+  // it asks for nothing more. A frame's failed write throws what it showed.
   void Carry(Actions actions);
   // Restores, then throws CloseRequested: the program ends by `signal`.
   [[noreturn]] void EndBySignal(int signal);
   void UpdateWindowSize();
   void Repaint();
   // Brings the window up to date with the latest cells, in the form the
-  // window's size takes.
+  // window's size takes, once the model says the output has room for it.
   void DrawFrame();
   // Ends the frame in out_ as the exit leaves the screen, the cursor at
-  // `exit`, hands it to the model and writes what it says.
-  void WriteFrame(const WindowPosition& exit);
-  // Writes `bytes` whole, unless a stop or a signal cuts it short.
-  Written WriteAll(const std::string& bytes);
+  // `exit`, hands it to the model, with what it was taken to mend, and
+  // writes what it says.
+  void WriteFrame(const WindowPosition& exit, Mending mending);
   // Writes `bytes` as far as the output takes them until `until`.
-  Written WriteBack(const std::string& bytes, Millis until);
+  TerminalOutput::Written WriteBack(const std::string& bytes, Millis until);
   // Throws what the first failed write showed.
   [[noreturn]] void ThrowWriteFailure() const;
   // Whether the keyboard protocol's query may go out: input and output are
@@ -128,8 +122,10 @@ class Terminal final : public Display {
 
   int out_fd_;
   bool out_is_terminal_;
+  TerminalOutput output_;
   int tty_fd_;  // the terminal whose settings the clock changes, or -1
   std::optional<termios> saved_settings_;
+  int ending_by_ = 0;  // the terminating signal whose ending is under way
   std::optional<int> failure_;  // the errno of a failed write to a non-terminal
   Keyboard* keyboard_ = nullptr;
   RunModel model_;

@@ -1,10 +1,11 @@
 // Output that nobody reads: a pipe into a program that never reads it, or
-// a terminal whose reader has stopped. The clock's write waits for ever,
-// yet a signal still ends the clock, by that signal, with the terminal's
-// settings put back.
+// a terminal whose reader has stopped. The clock never waits in a write:
+// a signal still ends it, by that signal, and Esc ends it, with the
+// terminal's settings put back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -26,25 +27,33 @@
 namespace zendrivo::e2e {
 namespace {
 
+// Where the clock's standard output goes, which nobody reads.
+enum class Unread { kTerminal, kPipe, kPipeFromTerminal };
+
 // The clock with its standard output where nothing reads it.
 class UnreadClock {
  public:
-  explicit UnreadClock(bool terminal) {
-    if (terminal) {
+  explicit UnreadClock(Unread output) {
+    if (output != Unread::kPipe) {
       winsize size{};
       size.ws_row = 25;
       size.ws_col = 80;
       if (openpty(&master_, &out_, nullptr, nullptr, &size) != 0) throw std::runtime_error("pty");
       in_ = dup(out_);
       tcgetattr(master_, &settings_at_start_);
-    } else {
+    }
+    if (output != Unread::kTerminal) {
       int out[2];
-      int in[2];
-      if (pipe(out) != 0 || pipe(in) != 0) throw std::runtime_error("pipe");
+      if (pipe(out) != 0) throw std::runtime_error("pipe");
+      if (out_ >= 0) close(out_);
       unread_ = out[0];
       out_ = out[1];
-      // Smaller than the first picture: its write waits at once.
+      // Smaller than the first picture: it fills at once.
       fcntl(out_, F_SETPIPE_SZ, 4096);
+    }
+    if (output == Unread::kPipe) {
+      int in[2];
+      if (pipe(in) != 0) throw std::runtime_error("pipe");
       in_ = in[0];
       held_input_ = in[1];
     }
@@ -52,9 +61,9 @@ class UnreadClock {
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {
       // The terminal, as the clock's controlling terminal.
-      if (terminal) {
+      if (output != Unread::kPipe) {
         setsid();
-        ioctl(out_, TIOCSCTTY, 0);
+        ioctl(in_, TIOCSCTTY, 0);
       }
       dup2(in_, STDIN_FILENO);
       dup2(out_, STDOUT_FILENO);
@@ -89,30 +98,39 @@ class UnreadClock {
 
   pid_t pid() const { return pid_; }
 
-  // Whether the clock sleeps in a write to its standard output, as seen
-  // twice in a row.
-  bool BlockedInWrite() const {
-    for (int sample = 0; sample < 2; ++sample) {
-      std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-      long number = -1;
-      std::string fd;
-      in >> number >> fd;
-      if (number != SYS_write || fd != "0x1") return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+  // Whether the clock sleeps in a write, as seen now.
+  bool InWrite() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long number = -1;
+    in >> number;
+    return number == SYS_write;
   }
 
-  // Repaints (each a full picture on a terminal) until the clock's write
-  // waits, or the deadline passes.
+  // What waits unread for the reader nobody is.
+  int UnreadBytes() const {
+    int count = 0;
+    ioctl(unread_ >= 0 ? unread_ : master_, FIONREAD, &count);
+    return count;
+  }
+
+  // Repaints (each a full picture on a terminal) until the output holds
+  // no more, or the deadline passes.
   bool FillOutput() const {
     const auto until = std::chrono::steady_clock::now() + kDeadline;
+    int before = -1;
     while (std::chrono::steady_clock::now() < until) {
-      if (BlockedInWrite()) return true;
       kill(pid_, SIGWINCH);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int now = UnreadBytes();
+      if (now > 0 && now == before) return true;
+      before = now;
     }
     return false;
+  }
+
+  // Types `bytes` on the terminal the clock reads.
+  void Type(std::string_view bytes) const {
+    [[maybe_unused]] const ssize_t ignored = write(master_, bytes.data(), bytes.size());
   }
 
   // How the clock ended, once it has, within the deadline.
@@ -171,7 +189,7 @@ class UnreadClock {
 
 struct BlockedCase {
   const char* name;
-  bool terminal;
+  Unread output;
   int signal;
 };
 
@@ -179,9 +197,10 @@ void PrintTo(const BlockedCase& param, std::ostream* out) { *out << param.name; 
 
 class BlockedOutputTest : public ::testing::TestWithParam<BlockedCase> {};
 
-TEST_P(BlockedOutputTest, SignalEndsTheClockWhileItsWriteWaits) {
-  UnreadClock clock(GetParam().terminal);
+TEST_P(BlockedOutputTest, SignalEndsTheClockWhileItsOutputIsFull) {
+  UnreadClock clock(GetParam().output);
   ASSERT_TRUE(clock.FillOutput()) << "the clock's output never filled up";
+  EXPECT_FALSE(clock.InWrite()) << "the clock waits in a write";
   kill(clock.pid(), GetParam().signal);
   EXPECT_EQ(clock.WaitForExit(), Ending::KilledBy(GetParam().signal));
   if (clock.terminal()) {
@@ -192,14 +211,34 @@ TEST_P(BlockedOutputTest, SignalEndsTheClockWhileItsWriteWaits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, BlockedOutputTest,
-    ::testing::Values(BlockedCase{"PipeTerm", false, SIGTERM},
-                      BlockedCase{"PipeInt", false, SIGINT},
-                      BlockedCase{"TerminalTerm", true, SIGTERM},
-                      BlockedCase{"TerminalHup", true, SIGHUP},
-                      BlockedCase{"TerminalQuit", true, SIGQUIT},
+    ::testing::Values(BlockedCase{"PipeTerm", Unread::kPipe, SIGTERM},
+                      BlockedCase{"PipeInt", Unread::kPipe, SIGINT},
+                      BlockedCase{"TerminalTerm", Unread::kTerminal, SIGTERM},
+                      BlockedCase{"TerminalHup", Unread::kTerminal, SIGHUP},
+                      BlockedCase{"TerminalQuit", Unread::kTerminal, SIGQUIT},
                       // A crash signal's own restore never waits for ever either.
-                      BlockedCase{"TerminalXfsz", true, SIGXFSZ}),
+                      BlockedCase{"TerminalXfsz", Unread::kTerminal, SIGXFSZ}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// `zendrivo | sleep 1000`: the keys are heard all the same.
+TEST(BlockedOutputTest, EscEndsTheClockWhosePipeNobodyReads) {
+  UnreadClock clock(Unread::kPipeFromTerminal);
+  ASSERT_TRUE(clock.FillOutput()) << "the clock's output never filled up";
+  clock.Type("\x1b");
+  EXPECT_EQ(clock.WaitForExit(), Ending::Exited(0));
+  EXPECT_TRUE(clock.SettingsRestored());
+}
+
+// A terminal that has stopped reading: Esc ends the clock, and the restore
+// is what the terminal finds when it reads again.
+TEST(BlockedOutputTest, EscEndsTheClockWhoseTerminalHasStoppedReading) {
+  UnreadClock clock(Unread::kTerminal);
+  ASSERT_TRUE(clock.FillOutput()) << "the clock's output never filled up";
+  clock.Type("\x1b");
+  EXPECT_EQ(clock.WaitForExit(), Ending::Exited(0));
+  EXPECT_TRUE(clock.SettingsRestored());
+  EXPECT_TRUE(clock.RestoreArrived());
+}
 
 }  // namespace
 }  // namespace zendrivo::e2e

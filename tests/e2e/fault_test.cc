@@ -14,7 +14,6 @@
 // Schedules that once failed stand in a table and always run.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <time.h>
 
 #include <chrono>
@@ -61,7 +60,7 @@ struct Step {
     kType,        // `bytes` on the terminal's keyboard
     kSend,        // `bytes` into the input pipe
     kStall,       // the reader stops reading
-    kFill,        // repaints until the clock's write waits (while stalled)
+    kFill,        // repaints until the output holds no more (while stalled)
     kResume,      // the reader goes on
   };
   Kind kind;
@@ -265,16 +264,13 @@ milliseconds Between(const timespec& from, const timespec& to) {
 
 // Whether the program sleeps in a write to its standard output, seen twice
 // in a row.
-bool BlockedInWrite(pid_t pid) {
-  for (int sample = 0; sample < 2; ++sample) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    std::string fd;
-    in >> number >> fd;
-    if (number != SYS_write || fd != "0x1") return false;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return true;
+// Whether the terminal, stalled, holds no more of the program's output:
+// what it holds unread stays the same across a repaint asked for.
+bool OutputFull(TerminalSession& session) {
+  const int before = session.OutputUnread();
+  session.Signal(SIGWINCH);
+  std::this_thread::sleep_for(milliseconds(20));
+  return before > 0 && session.OutputUnread() == before;
 }
 
 bool Raw(const termios& settings) { return (settings.c_lflag & ICANON) == 0; }
@@ -371,9 +367,7 @@ std::vector<std::string> RunSchedule(const Schedule& schedule) {
           break;
         case Step::kFill: {
           const auto until = std::chrono::steady_clock::now() + kFillPatience;
-          while (!BlockedInWrite(session.pid()) && std::chrono::steady_clock::now() < until) {
-            session.Signal(SIGWINCH);
-            std::this_thread::sleep_for(milliseconds(2));
+          while (!OutputFull(session) && std::chrono::steady_clock::now() < until) {
           }
           break;
         }

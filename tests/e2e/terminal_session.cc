@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -478,6 +479,8 @@ class TerminalSession::KittyTerminal {
     } else if ((final == 'h' || final == 'l') && sequence == "?2026") {
       ++(final == 'h' ? state_.updates_begun : state_.updates_ended);
       state_.updating = final == 'h';
+    } else if (final == 'n' && sequence == "5") {
+      answers += "\x1b[0n";
     } else if (final == 'u' && marker == '?') {
       ++state_.queries;
       answers += "\x1b[?" + std::to_string(State().flags) + "u";
@@ -626,13 +629,43 @@ TerminalSession::~TerminalSession() {
   if (report_fd_ >= 0) close(report_fd_);
 }
 
+std::size_t TerminalSession::Allowance() {
+  if (options_.read_rate <= 0) return SIZE_MAX;
+  const auto now = std::chrono::steady_clock::now();
+  const double seconds = std::chrono::duration<double>(now - counted_).count();
+  counted_ = now;
+  // A line idle for a while has no backlog to catch up with: a twentieth
+  // of a second's worth at most.
+  const double burst = std::max(16.0, options_.read_rate / 20.0);
+  read_tokens_ = std::min(burst, read_tokens_ + seconds * options_.read_rate);
+  return static_cast<std::size_t>(read_tokens_);
+}
+
+int TerminalSession::UntilAllowed() const {
+  const double missing = 1.0 - read_tokens_;
+  return std::max(1, static_cast<int>(std::ceil(missing * 1000.0 / options_.read_rate)));
+}
+
 void TerminalSession::ReadOutput() {
   std::array<pollfd, 3> fds{pollfd{master_fd_, POLLIN, 0}, pollfd{wake_fds_[0], POLLIN, 0},
                             pollfd{report_fd_, POLLIN, 0}};
+  counted_ = std::chrono::steady_clock::now();
+  bool link_open = true;  // through a relay: the program's side still open
   for (;;) {
+    const bool paced = options_.read_rate > 0;
+    std::size_t allowed = Allowance();
+    if (paced && options_.relay && allowed > 0 && !relayed_.empty()) {
+      const std::size_t count = std::min(allowed, relayed_.size());
+      Show(std::string_view(relayed_).substr(0, count));
+      relayed_.erase(0, count);
+      read_tokens_ -= static_cast<double>(count);
+      allowed -= count;
+    }
+    if (options_.relay && !link_open && relayed_.empty()) break;
     {
       const std::lock_guard lock(mutex_);
-      fds[0].fd = stalled_ ? -1 : master_fd_;
+      const bool reads = link_open && (!paced || options_.relay || allowed > 0);
+      fds[0].fd = stalled_ || !reads ? -1 : master_fd_;
     }
     int timeout_ms = -1;
     if (!lagging_answers_.empty()) {
@@ -640,11 +673,15 @@ void TerminalSession::ReadOutput() {
           lagging_due_ - std::chrono::steady_clock::now());
       timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
+    if (paced && (options_.relay ? !relayed_.empty() : allowed == 0)) {
+      timeout_ms = timeout_ms < 0 ? UntilAllowed() : std::min(timeout_ms, UntilAllowed());
+    }
     if (poll(fds.data(), fds.size(), timeout_ms) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     SendLaggingAnswers();
+    if (fds[0].fd < 0) fds[0].revents = 0;
     if (fds[1].revents != 0) {
       char wake = 0;
       if (read(wake_fds_[0], &wake, 1) == 1 && wake == kWakeToLookAgain) continue;
@@ -667,12 +704,19 @@ void TerminalSession::ReadOutput() {
       }
       while (ReadChunk()) {
       }
+      Show(relayed_);
+      relayed_.clear();
       if (!lagging_answers_.empty()) WriteAnswer(master_fd_, lagging_answers_);
       lagging_answers_.clear();
       WriteAnswer(master_fd_, "\n");
       continue;
     }
-    if (!ReadChunk() && errno != EINTR && errno != EAGAIN) break;
+    if (fds[0].revents == 0) continue;
+    const std::size_t limit = paced && !options_.relay ? std::min<std::size_t>(allowed, 4096) : 4096;
+    if (!ReadChunk(limit) && errno != EINTR && errno != EAGAIN) {
+      if (!options_.relay) break;
+      link_open = false;
+    }
   }
   changed_.notify_all();
   const Ending ending = AwaitEnding();
@@ -687,16 +731,27 @@ void TerminalSession::ReadOutput() {
   changed_.notify_all();
 }
 
-bool TerminalSession::ReadChunk() {
+bool TerminalSession::ReadChunk(std::size_t limit) {
   char buffer[4096];
-  const ssize_t got = read(master_fd_, buffer, sizeof buffer);
+  const ssize_t got = read(master_fd_, buffer, std::min(limit, sizeof buffer));
   // EIO: the slave is closed everywhere, so the child has gone and all it
   // wrote has been read.
   if (got <= 0) {
     if (got == 0) errno = EIO;
     return false;
   }
-  OutputChunk chunk{std::string_view(buffer, static_cast<std::size_t>(got)), {}, {}};
+  const std::string_view bytes(buffer, static_cast<std::size_t>(got));
+  if (options_.relay && options_.read_rate > 0) {
+    relayed_ += bytes;
+  } else {
+    read_tokens_ -= static_cast<double>(got);
+    Show(bytes);
+  }
+  return true;
+}
+
+void TerminalSession::Show(std::string_view bytes) {
+  OutputChunk chunk{bytes, {}, {}};
   clock_gettime(CLOCK_MONOTONIC, &chunk.monotonic);
   clock_gettime(CLOCK_REALTIME, &chunk.realtime);
   if (options_.on_output) options_.on_output(chunk);
@@ -713,11 +768,13 @@ bool TerminalSession::ReadChunk() {
   }
   SendAnswers(answers);
   changed_.notify_all();
-  return true;
 }
 
 void TerminalSession::SendAnswers(std::string_view answers) {
-  if (options_.answer_lead.count() == 0 || answers.empty()) {
+  // The status answer alone is four bytes a terminal writes at once: it
+  // comes whole, unless it queues behind a rest on its way.
+  if (options_.answer_lead.count() == 0 || answers.empty() ||
+      (answers == "\x1b[0n" && lagging_answers_.empty())) {
     WriteAnswer(master_fd_, answers);
     return;
   }
@@ -918,6 +975,12 @@ bool TerminalSession::WaitUntilInputRead(std::chrono::milliseconds deadline) con
 void TerminalSession::StallOutput() { SetStalled(true); }
 
 void TerminalSession::ResumeOutput() { SetStalled(false); }
+
+int TerminalSession::OutputUnread() const {
+  int count = 0;
+  if (master_fd_ < 0 || ioctl(master_fd_, FIONREAD, &count) != 0) return 0;
+  return count;
+}
 
 void TerminalSession::SetStalled(bool stalled) {
   {

@@ -163,11 +163,19 @@ struct SessionOptions {
   // Answer as a terminal with the kitty keyboard protocol (see above).
   bool kitty_keyboard = false;
   // Answers come back split, as over a slow or bursty link: the first byte
-  // at once, the rest this long after (0: whole, at once).
+  // at once, the rest this long after (0: whole, at once). A status answer
+  // alone (CSI 0 n) comes whole, as terminals write it at once.
   std::chrono::milliseconds answer_lead{0};
   // The program's limit of open descriptors (RLIMIT_NOFILE, as `ulimit -n`
   // sets it), or 0 for the inherited one.
   int descriptor_limit = 0;
+  // The terminal reads the program's output at this many bytes a second,
+  // as over a serial line (0: as fast as it comes). With `relay`, a link
+  // between them (an ssh channel over a congested network) takes all the
+  // program writes at once, buffers it without limit and passes it on at
+  // that rate; the terminal answers what it asks when it reads it.
+  int read_rate = 0;
+  bool relay = false;
 };
 
 // What the program has asked of the kitty keyboard protocol so far.
@@ -256,6 +264,8 @@ class TerminalSession {
   // and everything it wrote is read then.
   void StallOutput();
   void ResumeOutput();
+  // The bytes of output the terminal holds and has not read.
+  int OutputUnread() const;
 
   ScreenState Screen() const;
   // Waits until `done` holds for the screen, checked now and after each
@@ -292,7 +302,14 @@ class TerminalSession {
   void ReadOutput();
   // Reads and shows one chunk of output, and answers it; false (with
   // errno) when there was none.
-  bool ReadChunk();
+  // Reads a chunk of at most `limit` bytes and shows it, or, through a
+  // relay, takes it into the relay.
+  bool ReadChunk(std::size_t limit = 4096);
+  // What the terminal reads and answers.
+  void Show(std::string_view bytes);
+  // Bytes the read rate allows now, and the wait until one more is.
+  std::size_t Allowance();
+  int UntilAllowed() const;
   Ending AwaitEnding();
   void WriteToTerminal(int fd, std::string_view bytes);
   // On the reader thread: sends answers, split as answer_lead asks, and
@@ -331,6 +348,11 @@ class TerminalSession {
   bool stalled_ = false;                  // guarded by mutex_
   std::string held_answers_;              // guarded by mutex_: libvterm's, to be split
   std::string lagging_answers_;           // on the reader thread: the rest, not yet due
+  // On the reader thread, with a read rate: what may be read, and when it
+  // was last counted; what the relay holds.
+  double read_tokens_ = 0;
+  std::chrono::steady_clock::time_point counted_;
+  std::string relayed_;
   std::chrono::steady_clock::time_point lagging_due_;  // on the reader thread
   std::thread reader_;
 };

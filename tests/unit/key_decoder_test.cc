@@ -147,6 +147,12 @@ TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
        "\x1b[?2026;0$y\x1b[?2026;3$y\x1b[?2026;4$yx\x1b[?2027;1$y\x1b[2026;1$y\x1b[?2026;1$z",
        {},
        {"x"}},
+      {"the device status, and a faulty one's", "\x1b[0nx\x1b[3n", {Reply::kStatus, Reply::kStatus},
+       {"x"}},
+      // Esc pressed just as the status reply comes, in one read.
+      {"Esc right before a status", "\x1b\x1b[0n", {Reply::kStatus}, {"\x1b"}},
+      // Not a status: dropped as unknown sequences, never keys either.
+      {"other reports", "\x1b[5n\x1b[0;1n\x1b[?0n", {}, {}},
   };
   for (const Case& c : cases) {
     RecordingListener listener;
@@ -350,13 +356,36 @@ TEST(KeyDecoderTest, WithTheRunModelALoneEscWaitsUntilTheReplyWindowCloses) {
       // The reply's ESC came ahead of the rest: both are the reply.
       decoder.Feed("[?62;22c", sent + Millis(500));
       EXPECT_EQ(decoder.Next(sent + Millis(500)), std::nullopt);
-      EXPECT_FALSE(model.RepliesDue(sent + Millis(500)));
+      EXPECT_FALSE(model.SplitRepliesDue(sent + Millis(500)));
       EXPECT_EQ(decoder.Buffered(), 0u);
     } else {
       EXPECT_EQ(decoder.Next(sent + kReplyWindow - Millis(1)), std::nullopt);
       EXPECT_EQ(decoder.Next(sent + kReplyWindow), "\x1b");
     }
   }
+}
+
+// A status reply due after each frame over a slow link holds no lone ESC
+// back: only the replies that come apart (CSI ? ...) do.
+TEST(KeyDecoderTest, AStatusReplyDueLeavesEscAtOnce) {
+  RunModel model;
+  model.Start(false);
+  model.RepliesComeBack();
+  const Actions first = model.FrameReady("frame", WindowPosition{});
+  model.Wrote(first.write.size(), Millis{0});
+  model.Heard(Reply::kProtocolFlags, Millis{1});
+  model.Heard(Reply::kDeviceAttributes, Millis{1});
+  ASSERT_TRUE(model.RepliesDue(Millis{100}));
+  KeyDecoder decoder;
+  decoder.ReportRepliesTo(&model);
+  decoder.Feed("\x1b", Millis{100});
+  EXPECT_EQ(decoder.Deadline(), Millis{100} + kEscTimeout);
+  EXPECT_EQ(decoder.Next(Millis{100} + kEscTimeout), "\x1b");
+  // Its answer, whole, is heard, and frees the next frame.
+  decoder.Feed("\x1b[0n", Millis{200});
+  EXPECT_EQ(decoder.Next(Millis{200}), std::nullopt);
+  EXPECT_FALSE(model.RepliesDue(Millis{200}));
+  EXPECT_TRUE(model.MayTakeFrame(Millis{200}));
 }
 
 TEST(KeyDecoderTest, UnderTheProtocolLoneEscIsNeverEscAndHasNoDeadline) {
@@ -380,6 +409,13 @@ TEST(KeyDecoderTest, UnderTheProtocolLoneEscIsNeverEscAndHasNoDeadline) {
   listener.under_protocol = false;
   decoder.Feed("\x1b", Millis(30'000));
   EXPECT_EQ(decoder.Next(Millis(30'050)), "\x1b");
+  // A status reply behind a lone ESC is still heard.
+  listener.under_protocol = true;
+  decoder.Feed("\x1b", Millis(40'000));
+  decoder.Feed("\x1b[0n", Millis(41'000));
+  EXPECT_EQ(decoder.Next(Millis(41'000)), std::nullopt);
+  ASSERT_FALSE(listener.heard.empty());
+  EXPECT_EQ(listener.heard.back().first, Reply::kStatus);
 }
 
 TEST(KeyDecoderTest, NoByteOfASequenceEverSurfacesAsEsc) {

@@ -215,6 +215,34 @@ TEST(PresentationTest, TheChangesOfManyFramesAddUpToTheLatestCells) {
 // The other forms, for a display that draws them: each drawn in full on a
 // cleared window when the form or the window changes, then only the
 // changes.
+// Over a link that cannot carry the rows to rewrite, a frame carries only
+// the cells that changed; the rows stay owed until a frame rewrites them,
+// and what is a change (a repaint) is drawn all the same.
+TEST(PresentationTest, ChangesOnlyLeavesTheRowsToRewriteOwed) {
+  Presentation presentation;
+  presentation.Present(Filled('a'));
+  ASSERT_TRUE(presentation.NextFrame());
+  presentation.Present(Filled('a'));
+  presentation.Refresh();
+  EXPECT_FALSE(presentation.NextFrame(Mending::kChangesOnly)) << "nothing changed";
+  Cells changed = Filled('a');
+  changed[7 * kColumns + 10].character = 'b';
+  presentation.Present(changed);
+  std::optional<Frame> frame = presentation.NextFrame(Mending::kChangesOnly);
+  ASSERT_TRUE(frame && frame->previous);
+  EXPECT_EQ(*frame->previous, Filled('a')) << "only the changed cell differs";
+  // Owed: the rows and the refresh go out with the next frame to rewrite,
+  // though nothing new was presented.
+  frame = presentation.NextFrame(Mending::kRewrite);
+  ASSERT_TRUE(frame && frame->next);
+  EXPECT_EQ(frame->previous, nullptr) << "the refresh writes every cell";
+  EXPECT_FALSE(presentation.NextFrame(Mending::kRewrite)) << "paid";
+  presentation.Repaint();
+  frame = presentation.NextFrame(Mending::kChangesOnly);
+  ASSERT_TRUE(frame);
+  EXPECT_TRUE(frame->clear) << "a repaint is a change";
+}
+
 TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
   const Cells first = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024")).cells();
   const Cells second = testing::ScreenOf(testing::ClockPicture("12:34:57", "07.03.2024")).cells();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -28,10 +29,13 @@ constexpr std::string_view kSynchronizedOutputRequest = "\x1b[?2026$p";
 // there is typed into the shell. A drop empties the queue; the clock cannot
 // know whether a push or a pop it sent had reached the terminal before the
 // drop, and pops to be sure: after a drop, a pop with none of the clock's
-// levels left is forgiven.
+// levels left is forgiven. A slow terminal reads `rate` bytes a second
+// while it reads; its answers may take `answer_delay` to come back.
 struct FakeTerminal {
   std::size_t capacity = SIZE_MAX;  // what the queue holds while nobody reads
   bool reading = true;
+  int rate = 0;  // bytes a second while reading; 0: all at once
+  Millis answer_delay{0};
   bool answers = true;        // answers the device attributes requests
   bool supports = true;       // has the protocol: answers its query with its flags
   bool synchronizes = false;  // has synchronized output, and says so
@@ -47,20 +51,57 @@ struct FakeTerminal {
   std::deque<Reply> input;         // answers the clock has not read yet
   // When each request whose answer went to the shell had been written.
   std::vector<Millis> answered_to_the_shell;
+  // Answers to the status requests that pace the output, which the shell
+  // must never get from a terminal the clock writes to directly.
+  int status_to_the_shell = 0;
   bool answered_late = false;
 
   std::string queue;  // written, not read yet
   std::vector<Millis> queued_at;
   std::string sequence;  // an escape sequence read in part
   bool dropped = false;
+  // A slow reader's: when it last read, and the part of a byte it may read.
+  Millis last_read{0};
+  double readable = 0;
+  // Answers on their way back: when they arrive, and when their request
+  // had been written.
+  struct OnTheWay {
+    Millis arrival;
+    Reply reply;
+    Millis written;
+  };
+  std::deque<OnTheWay> on_the_way;
+  Millis reading_at{0};  // the instant of what it reads now
 
   std::size_t Take(std::string_view bytes, Millis now) {
-    const std::size_t room = reading ? SIZE_MAX : capacity - std::min(capacity, queue.size());
+    const bool keeps_up = reading && rate == 0;
+    const std::size_t room = keeps_up ? SIZE_MAX : capacity - std::min(capacity, queue.size());
     const std::size_t taken = std::min(room, bytes.size());
     queue.append(bytes.substr(0, taken));
     queued_at.insert(queued_at.end(), taken, now);
-    if (reading) Read(now);
+    Advance(now);
     return taken;
+  }
+  // Time passes until `now`: a reader reads what it can, and answers that
+  // have come back arrive.
+  void Advance(Millis now) {
+    if (reading && rate == 0) {
+      Read(now);
+    } else if (reading && !gone) {
+      readable += static_cast<double>((now - last_read).count()) * rate / 1000;
+      const auto count = std::min(queue.size(), static_cast<std::size_t>(readable));
+      readable -= static_cast<double>(count);
+      if (count == queue.size()) readable = 0;
+      reading_at = now;
+      for (std::size_t k = 0; k < count; ++k) Feed(queue[k], queued_at[k], now);
+      queue.erase(0, count);
+      queued_at.erase(queued_at.begin(), queued_at.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    last_read = now;
+    while (!on_the_way.empty() && on_the_way.front().arrival <= now) {
+      Arrive(on_the_way.front());
+      on_the_way.pop_front();
+    }
   }
   void Drop() {
     dropped = true;
@@ -70,6 +111,7 @@ struct FakeTerminal {
   // Reads what waits in the queue, at `now`.
   void Read(Millis now) {
     if (gone) return;
+    reading_at = now;
     for (std::size_t k = 0; k < queue.size(); ++k) Feed(queue[k], queued_at[k], now);
     Drop();
   }
@@ -84,12 +126,16 @@ struct FakeTerminal {
     if (sequence.size() < 3 || byte < '@' || byte > '~') return;
     // An answer after its request's window is one the clock can take for
     // the answer to a later request.
-    if (control_is_request() && now >= written + kReplyWindow) answered_late = true;
+    if (control_is_request() &&
+        now >= written + (sequence == kStatusRequest ? kStatusWindow : kReplyWindow)) {
+      answered_late = true;
+    }
     Act(sequence, written);
     sequence.clear();
   }
   bool control_is_request() const {
-    return (sequence == "\x1b[c" && answers) || (sequence == "\x1b[?u" && supports) ||
+    return ((sequence == "\x1b[c" || sequence == kStatusRequest) && answers) ||
+           (sequence == "\x1b[?u" && supports) ||
            (sequence == kSynchronizedOutputRequest && synchronizes);
   }
   void Act(std::string_view control, Millis written) {
@@ -109,18 +155,36 @@ struct FakeTerminal {
       Answer(Reply::kSynchronizedOutput, written);
     }
     if (control == kAttributesRequest && answers) Answer(Reply::kDeviceAttributes, written);
+    if (control == kStatusRequest && answers) Answer(Reply::kStatus, written);
   }
   void Answer(Reply reply, Millis written) {
-    if (raw) {
-      input.push_back(reply);
+    const OnTheWay answer{reading_at + answer_delay, reply, written};
+
+    if (answer_delay.count() == 0) {
+      Arrive(answer);
     } else {
-      answered_to_the_shell.push_back(written);
+      on_the_way.push_back(answer);
+    }
+  }
+  void Arrive(const OnTheWay& answer) {
+    // An answer after its request's window is one the clock can take for
+    // the answer to a later request.
+    const Millis window = answer.reply == Reply::kStatus ? kStatusWindow : kReplyWindow;
+    if (answer.arrival >= answer.written + window) answered_late = true;
+    if (raw) {
+      input.push_back(answer.reply);
+    } else if (answer.reply == Reply::kStatus) {
+      ++status_to_the_shell;
+
+    } else {
+      answered_to_the_shell.push_back(answer.written);
     }
   }
   // As the terminal is after the restore a fatal signal would make now.
   FakeTerminal AfterFatalSignal(Millis now) const {
     FakeTerminal after = *this;
     after.reading = true;
+    after.rate = 0;
     after.Read(now);
     after.Take(armed, Millis{0});
     after.raw = false;
@@ -172,12 +236,17 @@ struct Driver {
           last_taken = taken;
           if (actions.write_until && taken < actions.write.size()) {
             now = std::max(now, *actions.write_until);
+            terminal.Advance(now);
           }
           next = model.Wrote(taken, now);
         }
       } else if (actions.read_away_replies_until) {
         ReadInput();
-        if (model.RepliesDue(now)) now = std::max(now, *actions.read_away_replies_until);
+        // Answers that come back meanwhile are read as they come.
+        while (model.RepliesDue(now) && now < *actions.read_away_replies_until) {
+          now = std::min(*actions.read_away_replies_until, now + Millis{10});
+          ReadInput();
+        }
         next = model.RepliesReadAway(now);
       }
       if (actions.discard_input) terminal.input.clear();
@@ -189,15 +258,21 @@ struct Driver {
   }
   // The keyboard reads what the terminal has answered.
   void ReadInput() {
-    if (terminal.reading) terminal.Read(now);
+    terminal.Advance(now);
     while (!terminal.input.empty()) {
       model.Heard(terminal.input.front(), now);
       terminal.input.pop_front();
     }
   }
-  // A frame starts with a cursor move, as the encoder's do.
+  // A frame starts with a cursor move, as the encoder's do. It is taken
+  // only when the model has room for it, as an executor does.
   void Frame(std::string_view text = "frame") {
+    if (!model.MayTakeFrame(now)) return;
     Carry(model.FrameReady("\x1b[H" + std::string(text), WindowPosition{23, 1}));
+  }
+  // The output has room: what waits goes out.
+  void Room() {
+    if (model.unsent()) Carry(model.OutputRoom(now));
   }
   void Start() {
     Carry(model.Start(true));
@@ -248,15 +323,29 @@ TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
   model.Wrote(start.write.size(), Millis{0});
   model.RepliesComeBack();
   const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
-  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame");
+  // Each frame is followed by the request whose answer paces the next.
+  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame" + std::string(kStatusRequest));
   ASSERT_TRUE(first.arm);
   EXPECT_EQ(*first.arm, "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h");
   model.Wrote(first.write.size(), Millis{0});
+  EXPECT_FALSE(model.MayTakeFrame(Millis{0})) << "before the answer";
+  model.Heard(Reply::kStatus, Millis{0});
+  EXPECT_TRUE(model.MayTakeFrame(Millis{0}));
   const Actions second = model.FrameReady("next", WindowPosition{25, 11});
-  EXPECT_EQ(second.write, "next");
+  EXPECT_EQ(second.write, "next" + std::string(kStatusRequest));
   EXPECT_FALSE(second.arm) << "the same restore text is not armed again";
-  // Cut short, it is drawn in full next time.
-  EXPECT_TRUE(model.Wrote(2, Millis{0}).redraw_in_full);
+  // What the output did not take waits, and holds the next frame back.
+  EXPECT_FALSE(model.Wrote(2, Millis{0}).redraw_in_full);
+  EXPECT_TRUE(model.unsent());
+  EXPECT_FALSE(model.MayTakeFrame(Millis{0}));
+  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt" + std::string(kStatusRequest));
+  model.Wrote(1, Millis{0});
+  // A stop drops the rest and writes its restore first; the frame cut
+  // short is drawn in full after.
+  const Actions stop = model.Stop(Millis{0});
+  EXPECT_TRUE(stop.redraw_in_full);
+  EXPECT_TRUE(stop.write.starts_with("\x1b[25;11H")) << "the restore, nothing of the frame";
+  EXPECT_FALSE(model.unsent());
 }
 
 TEST(RunModelTest, TheProtocolIsPushedOnlyWhereTheTerminalSaysSo) {
@@ -316,13 +405,18 @@ TEST(RunModelTest, FramesAreUpdatesOnlyWhereTheTerminalSaysSo) {
     if (c.synchronizes && c.reply_first) d.model.Heard(Reply::kSynchronizedOutput, d.now);
     if (c.answers) d.model.Heard(Reply::kDeviceAttributes, d.now);
     if (c.synchronizes && !c.reply_first) d.model.Heard(Reply::kSynchronizedOutput, d.now);
+    // The first frame's status request answered, so that the next may go.
+    d.model.Heard(Reply::kStatus, d.now);
     d.Frame("second");
-    EXPECT_EQ(d.last_write == std::string(kBeginUpdate) + "\x1b[Hsecond" + std::string(kEndUpdate),
+    // The status request that paces the output follows the update.
+    EXPECT_EQ(d.last_write.starts_with(std::string(kBeginUpdate) + "\x1b[Hsecond" +
+                                       std::string(kEndUpdate)),
               c.updates)
         << c.what;
     EXPECT_EQ(d.terminal.armed.starts_with(kEndUpdate), c.updates) << c.what;
     // A frame cut short leaves the update begun: the ending ends it.
     d.cut_next = 12;
+    d.model.Heard(Reply::kStatus, d.now);
     d.Frame("third");
     EXPECT_EQ(d.terminal.updating, c.updates) << c.what;
     d.Carry(d.model.End(d.now));
@@ -339,8 +433,9 @@ TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
   } cases[] = {
       // The terminal may still answer, but the program ends soon.
       {"Esc at once", 200ms, Millis{1200} + kEndBudget.within - kEndBudget.rewrite},
-      // Only for what is left of the window.
-      {"Esc later", kReplyWindow - 100ms, Millis{1000} + kReplyWindow},
+      // Only for what is left of the window, or the status answer's grace.
+      {"Esc later", kReplyWindow - 100ms,
+       std::max(Millis{1000} + kReplyWindow, Millis{1900} + kStatusGrace)},
       // A terminal that never answers costs a later Esc nothing.
       {"Esc after the window", kReplyWindow, std::nullopt},
   };
@@ -353,7 +448,10 @@ TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
     ASSERT_TRUE(end.write_until) << c.what;
     const Actions next = d.model.Wrote(end.write.size(), d.now);
     EXPECT_EQ(next.read_away_replies_until, c.until) << c.what;
-    EXPECT_EQ(next.give_back_settings, !c.until) << c.what << ": before the replies are read";
+    EXPECT_FALSE(next.give_back_settings) << c.what << ": before the replies are read";
+    // Past the window nothing is waited for, but the request may still be
+    // unread behind a queue: what the terminal has not read is dropped.
+    EXPECT_EQ(next.drop_unread_output, !c.until) << c.what;
   }
   // A reply that comes after all counts for nothing.
   Driver late;
@@ -372,21 +470,25 @@ TEST(RunModelTest, TheRepliesOwedToAFatalSignal) {
   model.Wrote(model.Start(true).write.size(), Millis{0});
   model.RepliesComeBack();
   EXPECT_EQ(model.RepliesOwed(Millis{0}), 0u);
+  // The query, and the status request that paces the output after the frame.
   const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
-  EXPECT_EQ(model.RepliesOwed(Millis{0}), 1u) << "in the write";
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 2u) << "in the write";
   model.Wrote(first.write.size(), Millis{0});
-  EXPECT_EQ(model.RepliesOwed(Millis{0}), 1u) << "written";
-  EXPECT_EQ(model.RepliesOwed(kReplyWindow), 0u) << "past its window";
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 2u) << "written";
+  EXPECT_EQ(model.RepliesOwed(kStatusWindow + kReplyWindow), 0u) << "past their windows";
   model.Heard(Reply::kProtocolFlags, Millis{5});
-  EXPECT_EQ(model.RepliesOwed(Millis{5}), 1u) << "the flags answer no request";
+  EXPECT_EQ(model.RepliesOwed(Millis{5}), 2u) << "the flags answer no request";
   model.Heard(Reply::kDeviceAttributes, Millis{6});
+  model.Heard(Reply::kStatus, Millis{6});
   EXPECT_EQ(model.RepliesOwed(Millis{6}), 0u);
   // The push goes out with a request of its own.
   const Actions push = model.Waiting(Millis{10});
   ASSERT_NE(push.write.find(kAttributesRequest), std::string::npos);
   EXPECT_EQ(model.RepliesOwed(Millis{10}), 1u);
+  // Cut short before the request, whose rest waits for room: it may
+  // still go out, so a fatal signal waits for its answer, within its budget.
   model.Wrote(1, Millis{10});
-  EXPECT_EQ(model.RepliesOwed(Millis{10}), 0u) << "cut short before the request";
+  EXPECT_EQ(model.RepliesOwed(Millis{10}), 1u) << "cut short before the request";
 }
 
 TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
@@ -505,7 +607,7 @@ TEST(RunModelTest, AHandBackKeepsToItsBudgetWhateverTheOutputDoes) {
   }
 }
 
-TEST(RunModelTest, APushCutShortCountsForNothing) {
+TEST(RunModelTest, APushTakenInPartCountsOnlyWhole) {
   Driver d;
   d.Start();
   d.ReadInput();
@@ -515,11 +617,40 @@ TEST(RunModelTest, APushCutShortCountsForNothing) {
   d.cut_next = kProtocolPush.size() - 1;
   d.Carry(push);
   EXPECT_EQ(d.terminal.pushed, 0);
-  EXPECT_FALSE(Contains(d.terminal.armed, kProtocolPop));
-  // It goes out again later, whole.
-  d.Carry(d.model.Waiting(d.now));
+  // A fatal signal now would complete the push before it pops.
+  EXPECT_EQ(d.terminal.AfterFatalSignal(d.now).pushed, 0);
+  EXPECT_FALSE(d.terminal.AfterFatalSignal(d.now).popped_the_shells);
+  // A stop drops its rest: it never went out.
+  d.Carry(d.model.Stop(d.now));
+  EXPECT_EQ(d.terminal.pushed, 0);
+  EXPECT_FALSE(d.terminal.popped_the_shells);
+  // The continue pushes it again, whole.
+  d.Carry(d.model.Continue(d.now));
   EXPECT_EQ(d.terminal.pushed, 1);
   EXPECT_TRUE(Contains(d.terminal.armed, kProtocolPop));
+}
+
+TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
+  Driver d;
+  d.StartPushed();
+  d.terminal.reading = false;
+  d.terminal.capacity = 10;
+  d.Frame(std::string(40, 'x'));
+  ASSERT_TRUE(d.model.unsent());
+  const std::string taken = d.written;
+  // A frame presented meanwhile is not taken; no write waits for room.
+  d.Frame("newer");
+  EXPECT_EQ(d.written, taken);
+  d.terminal.reading = true;
+  d.terminal.Read(d.now);
+  d.terminal.capacity = SIZE_MAX;
+  d.Room();
+  EXPECT_FALSE(d.model.unsent());
+  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x') + std::string(kStatusRequest)));
+  // The next frame waits for the terminal to say it has read this one.
+  EXPECT_FALSE(d.model.MayTakeFrame(d.now));
+  d.ReadInput();
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
 }
 
 TEST(RunModelTest, AStopHandsEverythingBackAndTheContinueTakesItAgain) {
@@ -597,7 +728,7 @@ TEST(RunModelTest, TheLongestRestoreTextIsTheBound) {
   d.terminal.synchronizes = true;
   d.StartPushed();
   d.Carry(d.model.FrameReady("f", WindowPosition{1'000'000, 70'000}));
-  EXPECT_EQ(d.terminal.armed.size(), kLongestRestoreText);
+  EXPECT_LE(d.terminal.armed.size(), kLongestRestoreText);
   EXPECT_TRUE(d.terminal.armed.starts_with(std::string(kEndUpdate) + "\x1b[65535;65535H"));
 }
 
@@ -626,17 +757,34 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     d.terminal.supports = chance(60);
     d.terminal.synchronizes = chance(50);
     d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
+    // A slow reader, 100 to 2,400 bytes a second, and answers that take
+    // their time to come back, or come after their window.
+    if (chance(50)) d.terminal.rate = std::array{100, 300, 960, 2400}[static_cast<std::size_t>(below(4))];
+    // A latency a stop's hand-back can wait for: a longer one is a terminal
+    // no clock can tell from one that has stopped reading within the
+    // stop's budget.
+    if (chance(30)) d.terminal.answer_delay = Millis(below(40));
+    if (chance(5)) d.terminal.answer_delay = kStatusWindow + Millis(below(3000));
     bool running = true;
     Millis handed_back{0};
     // Answers for the shell to requests that were due when the terminal
     // was handed to it, unless the terminal has answered late, which no
     // clock can tell from an answer in time.
     const auto expect_none_due_for_the_shell = [&] {
-      if (d.terminal.answered_late) d.terminal.answered_to_the_shell.clear();
+      // An answer on its way back when the terminal is handed back, from a
+      // request read just before, reaches the shell whatever the clock
+      // does: only a terminal that answers at once must give none.
+      if (d.terminal.answered_late || d.terminal.answer_delay.count() > 0) {
+        d.terminal.answered_to_the_shell.clear();
+      }
       for (const Millis request : d.terminal.answered_to_the_shell) {
         EXPECT_LE(request + kReplyWindow, handed_back) << "an answer for the shell";
       }
       d.terminal.answered_to_the_shell.clear();
+      if (!d.terminal.answered_late && d.terminal.answer_delay.count() == 0) {
+        EXPECT_EQ(d.terminal.status_to_the_shell, 0) << "a status answer for the shell";
+      }
+      d.terminal.status_to_the_shell = 0;
     };
     const auto hand_back = [&](Actions actions, HandBackBudget budget) {
       handed_back = d.now;
@@ -651,7 +799,8 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     d.Start();
     for (int step = 0; step < 60 && !HasFailure(); ++step) {
       d.now += Millis(below(400));
-      switch (below(9)) {
+      d.terminal.Advance(d.now);
+      switch (below(10)) {
         case 0: {
           const auto length = static_cast<std::size_t>(below(120));
           event("frame of " + std::to_string(length));
@@ -678,7 +827,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         case 5:
           d.terminal.reading = !d.terminal.reading;
           event(d.terminal.reading ? "reads again" : "stalls");
-          if (d.terminal.reading) d.terminal.Read(d.now);
+          d.terminal.Advance(d.now);
           break;
         case 6:
           // A stop or a signal cuts the next write short.
@@ -688,6 +837,10 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         case 7:
           d.fail_next = chance(5);
           if (d.fail_next) event("next write fails");
+          break;
+        case 8:
+          event("output room");
+          d.Room();
           break;
         default: break;
       }
@@ -701,7 +854,12 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         EXPECT_FALSE(after.popped_the_shells) << "after a fatal signal";
       }
     }
-    if (HasFailure()) ADD_FAILURE() << events;
+    if (HasFailure()) {
+      ADD_FAILURE() << "rate " << d.terminal.rate << ", answers after "
+                    << d.terminal.answer_delay.count() << " ms, capacity " << d.terminal.capacity
+                    << (d.droppable ? ", droppable" : "") << "\n"
+                    << events;
+    }
     // One random ending; the terminal then reads what it was sent.
     if (chance(10)) {
       const bool failed = d.model.output_closed();
@@ -716,7 +874,9 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     const bool was_running = running;
     hand_back(d.model.End(d.now), was_running ? kEndBudget : kStopBudget);
     d.terminal.reading = true;
+    d.terminal.rate = 0;
     d.terminal.Read(d.now);
+    d.terminal.Advance(Millis::max());
     expect_none_due_for_the_shell();
     if (d.model.output_closed()) {
       EXPECT_FALSE(d.terminal.raw);

@@ -323,6 +323,8 @@ void ShowTwoPictures(int out_fd) {
   {
     Terminal terminal(in_fd, out_fd);
     terminal.Present(Checkered(0));
+    // The second picture would replace the first while it waits.
+    while (terminal.sending()) terminal.Wait(std::chrono::seconds(1));
     terminal.Present(Checkered(1));
     terminal.Finish();
   }
