@@ -2,14 +2,14 @@
 # for only when they are built. The unit tests need GoogleTest alone; the
 # end-to-end tests (and the benchmark) need libvterm, and the end-to-end
 # tests GoogleTest, faketime, the time zone data and its compiler zic too,
-# and valgrind for the one that runs the clock under it. ZENDRIVO_E2E says what becomes of
-# them: AUTO (the default) builds the tests whose dependencies are found
-# and leaves each other group out with one line saying so, so that a
-# packager's build without GoogleTest (a nocheck build) configures; ON
-# (the dev and asan presets, so `make test` and CI) needs them all; OFF
-# leaves the end-to-end tests out. Anything else missing stops the
-# configuration with one message that names the Debian packages that
-# hold it.
+# and valgrind for the one that runs the clock under it. ZENDRIVO_E2E says
+# what becomes of them: AUTO (the default) builds the tests whose
+# dependencies are found and leaves each other group out with one line
+# saying so, so that a packager's build without GoogleTest (a nocheck
+# build) configures; ON (the dev and asan presets, so `make test` and CI)
+# needs them all; OFF leaves the end-to-end tests out. Anything else
+# missing stops the configuration with one message that names the Debian
+# packages that hold it.
 #
 # Sets zendrivo_gtest: whether the GoogleTest tests (unit, end-to-end) are
 # built; zendrivo_e2e: whether the end-to-end tests are; and

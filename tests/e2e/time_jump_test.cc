@@ -118,11 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"March", "1711846798.6", "31.03.2024", "01:59:59", "03:00:00"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-// A zone that counts leap seconds (as tzdata's right/ zones do, here
-// with the one at the end of 2016 alone): the C library names it
-// 23:59:60. Each frame the clock writes ends by parking the
-// cursor under the picture, so the recording, replayed frame by frame,
-// shows every picture in turn however its bytes were read.
+// A zone that counts leap seconds (as tzdata's right/ zones do, here the
+// one at the end of 2016 alone): the C library names it 23:59:60. Each
+// frame the clock writes ends by parking the cursor under the picture, so
+// the recording, replayed frame by frame, shows every picture in turn
+// however its bytes were read.
 TEST(LeapSecondTest, ShowsTheLeapSecondAndNeverStepsBack) {
   const std::vector<Picture> in_turn = {
       ClockPicture("23:59:59", "31.12.2016"), ClockPicture("23:59:60", "31.12.2016"),
