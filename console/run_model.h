@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
-#include "console/window_fit.h"
+#include "console/grid.h"
 
 namespace zendrivo::console {
 
@@ -265,6 +265,13 @@ class RunModel final : public ReplyListener {
   std::vector<Segment> segments_;
   std::optional<HandBack> hand_back_;
   std::string armed_;
+  // What the armed text was made from.
+  struct ArmedFor {
+    std::optional<WindowPosition> exit;
+    bool pop = false;
+    friend bool operator==(const ArmedFor&, const ArmedFor&) = default;
+  };
+  ArmedFor armed_for_;
 };
 
 }  // namespace zendrivo::console
