@@ -25,8 +25,10 @@ void AppendUtf8(char32_t character, std::string& out) {
   }
 }
 
+}  // namespace
+
 // A cell's character and attributes as the terminal shows them.
-struct Look {
+struct FrameEncoder::Look {
   char32_t character;  // printable ASCII, or a character sent in UTF-8
   Pen pen;
   // A space in colour: its ink (the pen's foreground) is never seen, but
@@ -47,6 +49,10 @@ struct Look {
     }
   }
 };
+
+namespace {
+
+using Look = FrameEncoder::Look;
 
 Look LookOf(const GridCell& cell, const Capabilities& capabilities) {
   if (cell.plain != 0) return Look{U' ', Pen{}, false, true};
@@ -199,6 +205,9 @@ Pen PenFor(const Look& look, const Pen* current, int next_colour) {
 
 }  // namespace
 
+FrameEncoder::~FrameEncoder() = default;
+FrameEncoder::FrameEncoder(FrameEncoder&&) noexcept = default;
+
 FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {
   for (std::uint8_t pc = 0; pc < 16; ++pc) {
     for (const bool foreground : {true, false}) {
@@ -246,6 +255,21 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
 
 void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (pen_known_ && pen == pen_) return;
+  const auto pack = [](const Pen& p) {
+    return std::uint64_t{p.foreground} | std::uint64_t{p.background} << 8 |
+           std::uint64_t{p.blink} << 16 | std::uint64_t{p.reverse} << 17;
+  };
+  const std::uint64_t key = pack(pen_) | std::uint64_t{pen_known_} << 18 |
+                            std::uint64_t{pen_reset_} << 19 | pack(pen) << 24;
+  PenChange& change = pen_changes_[(key ^ key >> 24 ^ key >> 13) % pen_changes_.size()];
+  if (change.key == key) {
+    out += change.bytes;
+    pen_ = pen;
+    pen_known_ = true;
+    pen_reset_ = false;
+    return;
+  }
+  const std::size_t begin = out.size();
   SgrWriter sgr(out);
   // From the terminal's own attributes every colour and attribute is set;
   // a VT100 knows no SGR 25 or 27, so without colours an attribute is
@@ -265,6 +289,8 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse)
     sgr.Add(pen.reverse ? "7" : "27", 1);
   sgr.Finish();
+  change.key = key;
+  change.bytes.assign(out, begin);
   pen_ = pen;
   pen_known_ = true;
   pen_reset_ = false;
@@ -289,7 +315,18 @@ void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int ro
   const int window_row = row + 1;
   const RowSpan& span = written.span(row);
   const auto changed = [&](int at) { return written.marked(row, at - 1); };
-  const auto look_at = [&](int at) { return LookOf(cells[at - 1], capabilities_); };
+  // Each made once, where it is looked at: inside a run of like cells
+  // most never are.
+  looks_.resize(static_cast<std::size_t>(columns));
+  looks_made_.assign(static_cast<std::size_t>(columns), 0);
+  const auto look_at = [&](int at) -> const Look& {
+    const auto k = static_cast<std::size_t>(at - 1);
+    if (looks_made_[k] == 0) {
+      looks_[k] = LookOf(cells[k], capabilities_);
+      looks_made_[k] = 1;
+    }
+    return looks_[k];
+  };
   // Whether the attributes set now show `look` as it must look.
   const auto pen_shows = [&](const Look& look) {
     if (look.plain) return pen_reset_;
@@ -307,14 +344,14 @@ void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int ro
       const auto alike = [&](int at) {
         // A cell like the one before it looks like it.
         if (cells[at - 1] == cells[at - 2]) return true;
-        const Look other = look_at(at);
+        const Look& other = look_at(at);
         if (look.plain) return other.plain;
         return other.blank && other.pen.background == look.pen.background &&
                other.pen.blink == look.pen.blink;
       };
       while (column + run <= columns && alike(column + run)) ++run;
       if (column + run <= columns) {
-        const Look after = look_at(column + run);
+        const Look& after = look_at(column + run);
         if (after.blank) next_colour = after.pen.background;
       }
     }
@@ -328,7 +365,7 @@ void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int ro
       std::size_t rewrite_cost = 0;
       bool rewrite = true;
       for (int k = 0; rewrite && k < gap; ++k) {
-        const Look unchanged = look_at(column - gap + k);
+        const Look& unchanged = look_at(column - gap + k);
         rewrite_cost += unchanged.size();
         rewrite = pen_shows(unchanged) && rewrite_cost < jump_cost;
       }

@@ -37,6 +37,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/capabilities.h"
 #include "console/grid.h"
@@ -55,6 +56,8 @@ struct Pen {
 class FrameEncoder {
  public:
   explicit FrameEncoder(Capabilities capabilities);
+  ~FrameEncoder();
+  FrameEncoder(FrameEncoder&&) noexcept;
 
   // Appends to `out` the bytes that write the cells of `grid` that
   // `written` marks, in a window of the grid's size, from wherever the
@@ -68,6 +71,10 @@ class FrameEncoder {
   // Forgets where the cursor is and which colours are set, as after
   // anything else has written to the terminal.
   void Forget();
+
+  // How a cell looks on the terminal (the encoder's own, defined where it
+  // is made).
+  struct Look;
 
  private:
   // Encodes the cells `written` marks of grid row `row` (from 0).
@@ -91,6 +98,16 @@ class FrameEncoder {
   Pen pen_;
   bool pen_known_ = false;
   bool pen_reset_ = false;  // known to be the terminal's own, after SGR 0
+  // The looks of the row being encoded, each made once where needed.
+  std::vector<Look> looks_;
+  std::vector<std::uint8_t> looks_made_;
+  // The bytes of the pen changes made, by what they changed from and to:
+  // a second's redraw makes the same few hundreds of times.
+  struct PenChange {
+    std::uint64_t key = ~std::uint64_t{0};
+    std::string bytes;
+  };
+  std::array<PenChange, 64> pen_changes_;
 };
 
 }  // namespace zendrivo::console

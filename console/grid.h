@@ -11,6 +11,7 @@
 // goes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -25,7 +26,10 @@ struct GridCell {
   std::uint8_t attribute = 0x07;
   std::uint8_t plain = 1;  // nonzero: a blank in the terminal's own colours
   std::uint8_t unused[2]{};
-  friend bool operator==(const GridCell&, const GridCell&) = default;
+  // One comparison of the cell's bytes.
+  friend bool operator==(const GridCell& a, const GridCell& b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
 };
 // Cells are compared by their bytes, a row at a time.
 static_assert(sizeof(GridCell) == 8 && std::has_unique_object_representations_v<GridCell>);
