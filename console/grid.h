@@ -22,21 +22,24 @@ namespace zendrivo::console {
 inline constexpr char32_t kFullBlockCharacter = U'\u2588';
 
 struct GridCell {
-  char32_t character = U' ';
+  // Of the Basic Multilingual Plane, as the console's cells hold them.
+  char16_t character = u' ';
   std::uint8_t attribute = 0x07;
   std::uint8_t plain = 1;  // nonzero: a blank in the terminal's own colours
-  std::uint8_t unused[2]{};
   // One comparison of the cell's bytes.
   friend bool operator==(const GridCell& a, const GridCell& b) {
-    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
   }
 };
-// Cells are compared by their bytes, a row at a time.
-static_assert(sizeof(GridCell) == 8 && std::has_unique_object_representations_v<GridCell>);
+// Cells are compared by their bytes, a row at a time; small, so that a
+// second's rows stay few cache lines.
+static_assert(sizeof(GridCell) == 4 && std::has_unique_object_representations_v<GridCell>);
 
-// A cell of `character` in the PC attribute `attribute`.
+// A cell of `character` in the PC attribute `attribute`; one a cell cannot
+// hold (beyond U+FFFF, a surrogate) as '?'.
 constexpr GridCell Coloured(char32_t character, std::uint8_t attribute) {
-  return GridCell{character, attribute, 0, {}};
+  const bool held = character < 0x10000 && (character < 0xd800 || character > 0xdfff);
+  return GridCell{held ? static_cast<char16_t>(character) : u'?', attribute, 0};
 }
 // The character a code page 437 code is shown as: the full block as
 // U+2588, printable ASCII as itself, anything else (a control code above
