@@ -15,6 +15,10 @@ PACKAGE_BUILD := $(if $(DEB_BUILD_ARCH)$(DEB_HOST_ARCH)$(RPM_BUILD_ROOT)$(filter
 ifeq ($(PACKAGE_BUILD),yes)
 JOBS ?= $(or $(patsubst parallel=%,%,$(filter parallel=%,$(DEB_BUILD_OPTIONS))),1)
 VERBOSE_BUILD := $(if $(filter terse,$(DEB_BUILD_OPTIONS)),,--verbose)
+# A distribution links the shared C++ runtime, so that the runtime's fixes
+# reach the program; the project's own package (`make package`) carries
+# it inside.
+RUNTIME_FLAGS := -DZENDRIVO_STATIC_RUNTIME=OFF
 else
 JOBS ?= $(shell nproc)
 endif
@@ -24,12 +28,13 @@ VERBOSE_BUILD := $(if $(filter 1,$(V)),--verbose,$(VERBOSE_BUILD))
 # CPPFLAGS); an optimisation level among them replaces the build type's.
 PACKAGER_FLAGS = -DCMAKE_CXX_FLAGS="$(strip $(CXXFLAGS) $(CPPFLAGS))" \
 	-DCMAKE_EXE_LINKER_FLAGS="$(strip $(LDFLAGS))"
-RELEASE_FLAGS = $(PACKAGER_FLAGS) \
+RELEASE_FLAGS = $(PACKAGER_FLAGS) $(RUNTIME_FLAGS) \
 	-DCMAKE_CXX_FLAGS_RELEASE="$(if $(filter -O%,$(CXXFLAGS)),,-O3 )-DNDEBUG"
 
 .DEFAULT_GOAL := release
 .PHONY: help release run test fault-test build posix clang bench asan fuzz install install-strip uninstall \
-	package check-package check-build check-debian check-fresh picture windows windows-test cross-test emulator-test clean
+	package check-package check-build check-debian check-fresh picture windows windows-test cross-test emulator-test clean \
+	distclean
 
 help: ## this list
 	@echo "Goals (those marked * install missing Debian packages when run as root, never in a package build):"
@@ -59,8 +64,12 @@ build: ## * build the program and all tests (the dev preset)
 	cmake --preset dev $(DEV_FLAGS)
 	cmake --build --preset dev -j $(JOBS) $(VERBOSE_BUILD)
 
+# A test that skips passes: the reasons follow, one line each, after a
+# failed run too.
+TEST_LOG = build/dev/Testing/Temporary/LastTest.log
 test: build ## * build and run all tests
-	ctest --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS) || { sh tools/skipped-tests.sh $(TEST_LOG); exit 1; }
+	@sh tools/skipped-tests.sh $(TEST_LOG)
 
 # The release binary through random schedules of hostile events, about a
 # minute (ctest label faults). ZENDRIVO_FAULT_SEED=<seed> replays one
@@ -100,18 +109,20 @@ fuzz: ## * run each libFuzzer target for FUZZ_SECONDS (60 by default)
 	$(DEPS) fuzz
 	JOBS=$(JOBS) sh tools/run-fuzz.sh
 
-# DESTDIR stages the files under another root; CMake's install manifest
-# records what went where, for `make uninstall`. As GNU's conventions have
+# DESTDIR stages the files under another root. build/installed records
+# what went where and the folders made for it, for `make uninstall`;
+# `make clean` keeps it, `make distclean` not. As GNU's conventions have
 # it, `make install` leaves the program's symbols to the packager's strip
 # (and debug package) and `make install-strip` strips it.
+INSTALLED = build/installed
 install: release ## install the program and its documents under PREFIX
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" sh tools/install.sh build/release "$(PREFIX)" $(INSTALLED)
 
 install-strip: release ## install as `make install` does, the program stripped
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)" --strip
+	DESTDIR="$(DESTDIR)" sh tools/install.sh build/release "$(PREFIX)" $(INSTALLED) --strip
 
-uninstall: ## remove exactly what the last `make install` installed (same DESTDIR)
-	DESTDIR="$(DESTDIR)" sh tools/uninstall.sh build/release/install_manifest.txt
+uninstall: ## remove what the last `make install` installed, and the folders it made
+	DESTDIR="$(DESTDIR)" sh tools/uninstall.sh $(INSTALLED)
 
 package: ## * build the Debian package build/release/zendrivo_*.deb
 	$(DEPS) package
@@ -167,5 +178,8 @@ emulator-test: release ## * run the release binary in real terminal emulators
 	cmake --build --preset dev -j $(JOBS) --target emulator_tests
 	ctest --test-dir build/dev -L emulators -j 4 --output-on-failure
 
-clean: ## remove every build
+clean: ## remove every build, but not the record for `make uninstall`
+	@[ ! -d build ] || find build/. ! -name . -prune ! -name installed -exec rm -rf {} +
+
+distclean: ## remove every build and the record of the last install
 	rm -rf build

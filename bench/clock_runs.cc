@@ -3,12 +3,17 @@
 #include <signal.h>
 #include <time.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "process_stats.h"
 #include "redraw_bytes.h"
@@ -185,6 +190,27 @@ Stretch MeasureStretch(pid_t pid, int idle_seconds) {
   return stretch;
 }
 
+// The child of `parent` once it has one, within `deadline`.
+std::optional<pid_t> ChildOf(pid_t parent, std::chrono::seconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "stat");
+      std::string stat;
+      if (!std::getline(in, stat)) continue;
+      // After the name, in parentheses: the state, then the parent's pid.
+      std::istringstream rest(stat.substr(stat.rfind(") ") + 2));
+      std::string state;
+      pid_t ppid = 0;
+      if (rest >> state >> ppid && ppid == parent) return static_cast<pid_t>(std::stoi(name));
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return std::nullopt;
+}
+
 void EndByEsc(e2e::TerminalSession& session) {
   session.PressEsc();
   const auto ending = session.WaitForExit(kDeadline);
@@ -261,6 +287,44 @@ IdleCost MeasureFloor(const std::string& floor, int idle_seconds, std::size_t by
   if (!session.WaitForExit(kDeadline)) throw std::runtime_error("the floor did not end");
   if (!stretch.cost) throw std::runtime_error("cannot read /proc for the floor");
   return *stretch.cost;
+}
+
+BackgroundRun MeasureBackground(const std::string& program, int background_seconds,
+                                double phase) {
+  constexpr char kBash[] = "/bin/bash";
+  if (access(kBash, X_OK) != 0) throw std::runtime_error("bash is not installed");
+  Recording recording;
+  e2e::SessionOptions options = ClockOptions(kBash, recording);
+  options.arguments = {"--norc", "--noprofile", "-i"};
+  for (const char* setting : {"PS1=$ ", "HOME=/nonexistent", "INPUTRC=/dev/null"}) {
+    options.environment.push_back(setting);
+  }
+  e2e::TerminalSession session(options);
+  const auto prompt = [](const e2e::ScreenState& screen) {
+    return screen.RowText(screen.cursor.row).rfind("$ ", 0) == 0;
+  };
+  if (!session.WaitFor(prompt, kDeadline)) throw std::runtime_error("no prompt from bash");
+  session.Type(program + " &\n");
+  const std::optional<pid_t> clock = ChildOf(session.pid(), kDeadline);
+  if (!clock) throw std::runtime_error("bash started no clock");
+
+  const Stretch stretch = MeasureStretch(*clock, background_seconds);
+  if (!stretch.cost) throw std::runtime_error("cannot read /proc for the clock");
+  SleepUntilRealtime(Now(CLOCK_REALTIME) + phase);
+  const double fg_typed = Now(CLOCK_MONOTONIC);
+  session.Type("fg\n");
+  AwaitPicture(session);
+  session.PressEsc();
+  if (!session.WaitFor(prompt, kDeadline)) throw std::runtime_error("the clock did not end on Esc");
+  session.Type("exit\n");
+  if (!session.WaitForExit(kDeadline)) throw std::runtime_error("bash did not exit");
+
+  const std::vector<Chunk> chunks = recording.Take();
+  const Replayed replayed = Replay(chunks);
+  BackgroundRun run;
+  run.cpu_ms_per_minute = stretch.cost->cpu_ms_per_minute;
+  run.fg_to_picture_ms = (chunks[replayed.first_picture].monotonic - fg_typed) * 1e3;
+  return run;
 }
 
 StartStopRun MeasureStartStop(const std::string& program, bool kitty_keyboard) {

@@ -52,6 +52,14 @@ struct StartStopRun {
   double esc_to_exit_ms = 0;      // the Esc written to the terminal to the child reaped
 };
 
+// A clock started by an interactive bash in the background
+// (`zendrivo &`), left there, then brought forward by `fg`, which bash
+// does without a SIGCONT to a job that is running.
+struct BackgroundRun {
+  double cpu_ms_per_minute = 0;  // while it waits in the background
+  double fg_to_picture_ms = 0;   // "fg" typed to the chunk that completes the picture
+};
+
 // Runs `program` for `idle_seconds` (whole seconds) after its first picture
 // and measures it. Throws std::runtime_error when the run goes wrong.
 IdleRun MeasureIdle(const std::string& program, int idle_seconds);
@@ -66,5 +74,11 @@ IdleCost MeasureFloor(const std::string& floor, int idle_seconds, std::size_t by
 // the program has pushed it. Throws std::runtime_error when the run goes
 // wrong.
 StartStopRun MeasureStartStop(const std::string& program, bool kitty_keyboard = false);
+
+// Starts `program` from bash in the background, measures it there for
+// `background_seconds`, then brings it forward after `phase` (0 to 1) of a
+// second more and waits for the picture. Throws std::runtime_error when
+// the run goes wrong, or skips it where bash is not installed.
+BackgroundRun MeasureBackground(const std::string& program, int background_seconds, double phase);
 
 }  // namespace zendrivo::bench

@@ -29,6 +29,8 @@ constexpr int kIdleInstances = 4;
 constexpr int kIdleSeconds = 12;
 constexpr int kStartStopRuns = 15;
 constexpr int kProbeSeconds = 3;
+constexpr int kBackgroundRuns = 8;
+constexpr int kBackgroundSeconds = 3;
 
 // Results of repeated runs, and why those that failed did.
 template <typename Run>
@@ -68,6 +70,8 @@ constexpr char kMemory[] = "peak resident memory";
 constexpr char kEsc[] = "lone Esc to exit";
 constexpr char kKittyEsc[] = "Esc to exit, kitty keyboard protocol";
 constexpr char kStart[] = "exec to first picture";
+constexpr char kBackgroundCpu[] = "CPU while waiting in the background";
+constexpr char kFg[] = "fg to the whole picture, bash";
 
 constexpr char kCpuTarget[] = "<= 0.02 % of one core, <= 1.3 x the floor";
 // The most the idle clock may cost against the floor run beside it.
@@ -79,6 +83,8 @@ constexpr char kMemoryTarget[] = "<= 2 MiB";
 constexpr char kEscTarget[] = "<= 60 ms";
 constexpr char kKittyEscTarget[] = "<= 5 ms";
 constexpr char kStartTarget[] = "<= 5 ms";
+constexpr char kBackgroundCpuTarget[] = "<= 0.1 % of one core";
+constexpr char kFgTarget[] = "<= 300 ms";
 
 template <typename Run>
 std::string Failure(const Runs<Run>& runs) {
@@ -268,6 +274,30 @@ std::vector<Row> StartStopRows(const Runs<StartStopRun>& runs) {
           kStartTarget, Median(start) <= 5}};
 }
 
+std::vector<Row> BackgroundRows(const Runs<BackgroundRun>& runs) {
+  if (runs.done.empty()) {
+    return {Row{kBackgroundCpu, Failure(runs), kBackgroundCpuTarget, std::nullopt},
+            Row{kFg, Failure(runs), kFgTarget, std::nullopt}};
+  }
+  std::vector<double> cpu, fg;
+  for (const BackgroundRun& run : runs.done) {
+    cpu.push_back(run.cpu_ms_per_minute);
+    fg.push_back(run.fg_to_picture_ms);
+  }
+  const double share = Median(cpu) / 60'000 * 100;
+  const std::string of_runs = std::to_string(runs.done.size()) + " runs";
+  return {Row{kBackgroundCpu,
+              Format("%.2f ms per minute", Median(cpu)) + " = " + Format("%.4f %%", share) +
+                  " of one core (median of " + of_runs + " of " +
+                  std::to_string(kBackgroundSeconds) + " s)",
+              kBackgroundCpuTarget, share <= 0.1},
+          Row{kFg,
+              Format("%.1f ms", Median(fg)) + " (median of " + of_runs + " at random phases; " +
+                  Format("%.1f", Percentile(fg, 0)) + " to " + Format("%.1f ms", Maximum(fg)) +
+                  ")",
+              kFgTarget, Maximum(fg) <= 300}};
+}
+
 // Each distinct reason once, with how many runs it ended.
 void PrintFailures(const char* what, int attempted, const std::vector<std::string>& failures) {
   if (failures.empty()) return;
@@ -357,10 +387,22 @@ int main(int argc, char** argv) {
     Record<StartStopRun>(kitty_runs, [&] { return MeasureStartStop(program, true); });
   }
 
+  std::fprintf(stderr, "%d clocks started in the background of bash, then fg...\n",
+               kBackgroundRuns);
+  Runs<BackgroundRun> background_runs;
+  for (int k = 0; k < kBackgroundRuns; ++k) {
+    // Spread over the second, as the clock's looks are.
+    const double phase = (k + 0.5) / kBackgroundRuns;
+    Record<BackgroundRun>(background_runs,
+                          [&] { return MeasureBackground(program, kBackgroundSeconds, phase); });
+  }
+
   std::vector<Row> rows = IdleRows(idle_runs, FloorFigures(floor_runs));
   const std::vector<Row> more = StartStopRows(start_stop_runs);
   rows.insert(rows.end(), more.begin(), more.end());
   rows.insert(rows.end() - 1, KittyEscRow(kitty_runs));
+  const std::vector<Row> background = BackgroundRows(background_runs);
+  rows.insert(rows.end(), background.begin(), background.end());
 
   std::printf("Zendrivo on a pseudo-terminal of 80 x 25, %s\n", Today().c_str());
   std::printf("Machine: %s\n", DescribeMachine().c_str());
@@ -379,5 +421,6 @@ int main(int argc, char** argv) {
   PrintFailures("floor runs", kIdleInstances, floor_runs.failures);
   PrintFailures("starts and ends", kStartStopRuns, start_stop_runs.failures);
   PrintFailures("starts and ends with the kitty protocol", kStartStopRuns, kitty_runs.failures);
+  PrintFailures("runs in the background", kBackgroundRuns, background_runs.failures);
   return 0;
 }

@@ -17,8 +17,10 @@ PictureForm ChooseForm(int rows, int columns, const FormOptions& options) {
     return {FormKind::kScaled, scale};
   }
   if (picture_fits) return {FormKind::kPicture};
-  if (options.utf8 && rows >= kHalfSizeFewestRows && columns >= kHalfSizeColumns) {
-    return {FormKind::kHalfSize};
+  if (options.utf8) {
+    if (const auto shape = ChooseHalfShape(rows, columns, options.quadrants)) {
+      return {FormKind::kHalfSize, 1, *shape};
+    }
   }
   if (columns >= kTextFewestColumns && rows >= 1) return {FormKind::kText};
   return {FormKind::kNothing};

@@ -75,7 +75,7 @@ int RunClockOnTerminal(console::Platform& platform, const Command& command) {
     return 0;
   } catch (const console::TerminalGone&) {
     // Nothing can be shown any more: leave quietly.
-    return 1;
+    return platform.EndAsTerminalGone();
   } catch (const console::CloseRequested& request) {
     return platform.EndAsRequested(request);
   } catch (const console::OutputFailed& failure) {

@@ -50,7 +50,8 @@ void WindowDrawing::Draw(const console::WindowShape& window, const console::Scre
   const bool whole = drawn_ != window || grid_ != &grid || grid.rows() != window.rows ||
                      grid.columns() != window.columns;
   if (whole) {
-    form_ = ChooseForm(window.rows, window.columns, FormOptions{window.block_elements, fill_});
+    form_ = ChooseForm(window.rows, window.columns,
+                       FormOptions{window.block_elements, fill_, window.quadrants});
     fit_ = FitWindow(window.rows, window.columns);
     grid.Reset(window.rows, window.columns);
     drawn_ = window;
@@ -59,7 +60,7 @@ void WindowDrawing::Draw(const console::WindowShape& window, const console::Scre
   switch (form_.kind) {
     case FormKind::kPicture: DrawPicture(screen, fit_, whole, grid); break;
     case FormKind::kScaled: DrawScaledPicture(face, form_.scale, whole, grid); break;
-    case FormKind::kHalfSize: DrawHalfSize(face, whole, grid); break;
+    case FormKind::kHalfSize: DrawHalfSize(face, form_.shape, whole, grid); break;
     case FormKind::kText: DrawTextTime(face, whole, grid); break;
     case FormKind::kNothing: break;
   }

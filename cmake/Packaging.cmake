@@ -21,9 +21,14 @@ blocks, with the date under them, in a red frame with a German title
 banner and the hint \"Beenden mit Esc-Taste\". It follows the system clock
 second by second and ends on Esc, leaving the last picture on the screen.
 .
-The picture is 80 x 25 cells and is centred in larger windows. Colours are
-chosen to suit the terminal: 24-bit, 256 or 16 colours, or reverse video
-on terminals without colour.")
+The picture is 80 x 25 cells: centred in a larger window, or with --fill
+scaled to the largest size that fills it; a window of 80 columns and 20
+to 24 rows still shows it whole. A smaller window shows the digits at
+half size, or the time as text. The clock follows the system's time
+zone while it runs, and mends what other programs write over it.
+.
+Colours are chosen to suit the terminal: 24-bit, 256 or 16 colours, or
+reverse video on terminals without colour.")
 
 # Reproducible: the package's file times are SOURCE_DATE_EPOCH, the
 # packager's if given, else the last commit's time, else a fixed one

@@ -13,6 +13,7 @@ struct WindowShape {
   int rows = kRows;
   int columns = kColumns;
   bool block_elements = false;  // it shows the block elements U+2580-U+259F
+  bool quadrants = true;        // of them the quadrants U+2596-U+259F too
   friend bool operator==(const WindowShape&, const WindowShape&) = default;
 };
 

@@ -174,22 +174,34 @@ std::size_t DigitCount(int value) {
   return value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
 }
 
+// Whether blanks of two colours may take turns in reverse video at
+// `depth`. Some terminals (zutty) lose a 24-bit colour across SGR 7 and
+// 27, showing and erasing in their default colours after it; palette
+// colours survive it everywhere. A 24-bit colour change costs 16 to 20
+// bytes against SGR 7's 4, so the clock's redraw at that depth is about
+// twice as long without the turns.
+constexpr bool TurnsInReverse(ColourDepth depth) {
+  return depth == ColourDepth::kAnsi16 || depth == ColourDepth::kPalette256;
+}
+
 // The pen that shows `look`: its own; for a blank the pen set now
-// (`current`, null when unknown) where it shows it, or the same in or out
-// of reverse video. Else an ink that contrasts with the background: the
-// colour shown before where the next blank (`next_colour`, -1 for none)
-// is of that colour again, so that the two then take turns by SGR 7 and
-// 27 alone (the ground between glyphs and their blocks); else the ink set
+// (`current`, null when unknown) where it shows it, or, where blanks may
+// turn in reverse video (`reverse_turns`), the same in or out of it. Else
+// an ink that contrasts with the background: with the turns, the colour
+// shown before where the next blank (`next_colour`, -1 for none) is of
+// that colour again, so that the two then take turns by SGR 7 and 27
+// alone (the ground between glyphs and their blocks); else the ink set
 // now, the colour before, white or black, the first that contrasts.
-Pen PenFor(const Look& look, const Pen* current, int next_colour) {
+Pen PenFor(const Look& look, const Pen* current, int next_colour, bool reverse_turns) {
   if (!look.blank) return look.pen;
   Pen pen = look.pen;
   pen.foreground = Contrasts(15, pen.background) ? 15 : 0;
   if (current == nullptr) return pen;
   if (Shows(*current, look)) return *current;
+  if (!reverse_turns) next_colour = -1;
   Pen turned = *current;
   turned.reverse = !turned.reverse;
-  if (Shows(turned, look)) return turned;
+  if (reverse_turns && Shows(turned, look)) return turned;
   const std::uint8_t colour = current->reverse ? current->foreground : current->background;
   const std::uint8_t ink = current->reverse ? current->background : current->foreground;
   const bool colour_fits = Contrasts(colour, pen.background);
@@ -355,7 +367,10 @@ void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int ro
         if (after.blank) next_colour = after.pen.background;
       }
     }
-    if (!look.plain) look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour);
+    if (!look.plain) {
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour,
+                        TurnsInReverse(capabilities_.colours));
+    }
 
     if (row_ == window_row && column_ != 0 && column_ < column) {
       // A short gap of unchanged cells in the current attributes is

@@ -19,7 +19,9 @@
 // the cursor, which some terminals (VTE's, Qt's) paint in the cell's own
 // colours. Blanks of two colours side by side (the blocks of a glyph and
 // the ground between them) take turns in reverse video, each the other's
-// ink: SGR 7 and 27 are shorter than a colour. A blinking block cannot be
+// ink: SGR 7 and 27 are shorter than a colour. Only palette colours do:
+// some terminals lose a 24-bit colour across SGR 7 and 27, so with 24
+// bits every colour is set as it is. A blinking block cannot be
 // a space, since blinking hides only the foreground: in a UTF-8 locale it
 // is U+2588 in the block's colour. Other characters beyond ASCII (the
 // block elements of the small forms) are sent in UTF-8 where the locale is

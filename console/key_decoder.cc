@@ -173,9 +173,10 @@ std::optional<std::string> KeyDecoder::Next(Millis now) {
       }
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length));
-    if (listener_ != nullptr && (parse == Parse::kFlagsReply || parse == Parse::kAttributesReply)) {
-      listener_->Heard(
-          parse == Parse::kFlagsReply ? Reply::kProtocolFlags : Reply::kDeviceAttributes, now);
+    if (listener_ != nullptr) {
+      if (parse == Parse::kFlagsReply) listener_->Heard(Reply::kProtocolFlags, now);
+      if (parse == Parse::kAttributesReply) listener_->Heard(Reply::kDeviceAttributes, now);
+      if (parse == Parse::kSynchronizedReply) listener_->Heard(Reply::kSynchronizedOutput, now);
     }
     if (parse == Parse::kKey) return key;
   }
@@ -284,6 +285,8 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
   std::size_t parameter = 0;
   bool in_subparameter = false;
   bool plain = true;  // digits and separators only, so far
+  // A mode report, CSI ? mode ; value $ y: digits and separators, then $.
+  bool mode_report = false;
   const auto limit = [&] { return marker == '?' && plain ? kLongestReply : kLongestSequence; };
   for (; i < bytes_.size() && i < limit(); ++i) {
     const unsigned char c = bytes_[i].value;
@@ -296,6 +299,12 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
       length = i + 1;
       if (marker == '?' && plain && c == 'u') return Parse::kFlagsReply;
       if (marker == '?' && plain && c == 'c') return Parse::kAttributesReply;
+      if (marker == '?' && mode_report && c == 'y') {
+        // Mode 2026 set (1) or reset (2): the terminal has synchronized
+        // output. Unknown (0) or fixed (3, 4), it cannot be asked for.
+        const bool has = numbers[0] == 2026 && (numbers[1] == 1 || numbers[1] == 2);
+        return has ? Parse::kSynchronizedReply : Parse::kDropped;
+      }
       if (marker != 0 || !plain) return Parse::kDropped;
       int scan = 0;
       if (linux_function) {
@@ -324,6 +333,7 @@ KeyDecoder::Parse KeyDecoder::ParseSequence(std::string& key, std::size_t& lengt
     } else if (c == ':') {
       in_subparameter = true;
     } else {
+      mode_report = plain && c == '$' && i + 1 < bytes_.size() && bytes_[i + 1].value == 'y';
       plain = false;
     }
   }

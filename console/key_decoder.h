@@ -38,8 +38,10 @@ inline constexpr Millis kEscTimeout{50};
 inline constexpr Millis kLongestReplyWait{10'000};
 
 // The terminal's replies the decoder recognises: the kitty keyboard
-// protocol's flags (CSI ? flags u) and the device attributes (CSI ? ... c).
-enum class Reply { kProtocolFlags, kDeviceAttributes };
+// protocol's flags (CSI ? flags u), the device attributes (CSI ? ... c) and
+// a report that synchronized output is had (CSI ? 2026 ; 1 $ y or ; 2 $ y;
+// a report that it is not is read away like any unknown sequence).
+enum class Reply { kProtocolFlags, kDeviceAttributes, kSynchronizedOutput };
 
 // Where the decoder reports the replies it hears, in order with the keys,
 // and learns whether keys come in the protocol's encoding.
@@ -81,7 +83,14 @@ class KeyDecoder {
     Millis arrival;
     bool reply_due;  // whether a reply was due when it came
   };
-  enum class Parse { kKey, kDropped, kIncomplete, kFlagsReply, kAttributesReply };
+  enum class Parse {
+    kKey,
+    kDropped,
+    kIncomplete,
+    kFlagsReply,
+    kAttributesReply,
+    kSynchronizedReply
+  };
 
   // Parses from the front of the buffer; on anything but kIncomplete sets
   // `length`.

@@ -70,6 +70,11 @@ class Platform {
   // which does not return; otherwise the console's control handler is
   // answered and the exit status of a control event returned.
   virtual int EndAsRequested(const CloseRequested& request) = 0;
+  // The end of a run whose terminal or console has gone away: by the
+  // signal that took it away, where one has come or is on its way (the
+  // hang-up a session's leader is sent), which does not return; otherwise
+  // exit status 1.
+  virtual int EndAsTerminalGone() = 0;
 };
 
 // The platform this program is built for.

@@ -18,6 +18,8 @@ bool RunModel::PopOwed() const {
 
 std::string RunModel::RestoreText() const {
   std::string text;
+  // First, so that a frame's update cut short shows what the rest does.
+  if (synchronized_) text += kEndUpdate;
   if (exit_) {
     // Under the picture or the form shown, where the shell goes on.
     text += "\x1b[" + std::to_string(exit_->row) + ";" + std::to_string(exit_->column) + "H";
@@ -31,8 +33,8 @@ std::string RunModel::RestoreText() const {
 void RunModel::Rearm(Actions& actions) {
   if (phase_ != Phase::kRunning) return;
   // The text is made again only when what it says may have changed: the
-  // exit position, or whether a pop is owed.
-  const ArmedFor now{exit_, PopOwed()};
+  // exit position, whether updates are synchronized, whether a pop is owed.
+  const ArmedFor now{exit_, synchronized_, PopOwed()};
   if (!armed_.empty() && now == armed_for_) return;
   armed_for_ = now;
   std::string text = RestoreText();
@@ -71,6 +73,7 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit) {
     protocol_ = Protocol::kQuerying;
     Append(actions, kProtocolQuery, Effect::kQuery);
   }
+  if (synchronized_) frame = std::string(kBeginUpdate) + frame + std::string(kEndUpdate);
   Append(actions, frame, Effect::kFrame);
   return actions;
 }
@@ -340,6 +343,11 @@ void RunModel::Heard(Reply reply, Millis now) {
   Forgive(now);
   if (requests_.empty()) return;  // a reply nobody asked for counts for nothing
   const Request front = requests_.front();
+  // Only in answer to the query, before its attributes close it.
+  if (reply == Reply::kSynchronizedOutput) {
+    if (front.is_query) synchronized_ = true;
+    return;
+  }
   if (reply == Reply::kProtocolFlags) {
     if (front.is_query && protocol_ == Protocol::kQueried) protocol_ = Protocol::kFlagsHeard;
     return;
@@ -351,6 +359,16 @@ void RunModel::Heard(Reply reply, Millis now) {
   } else if (protocol_ == Protocol::kPushed) {
     protocol_ = Protocol::kKeysUnder;
   }
+}
+
+std::size_t RunModel::RepliesOwed(Millis now) const {
+  const auto due = std::count_if(requests_.begin(), requests_.end(),
+                                 [now](const Request& request) { return now < request.deadline; });
+  const auto in_write =
+      std::count_if(segments_.begin(), segments_.end(), [](const Segment& segment) {
+        return segment.effect == Effect::kQuery || segment.effect == Effect::kPushRequest;
+      });
+  return static_cast<std::size_t>(due + in_write);
 }
 
 bool RunModel::RepliesDue(Millis now) const {

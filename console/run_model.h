@@ -80,24 +80,34 @@ inline constexpr std::array<ScreenMode, 2> kScreenModes = {{
     {"\x1b[?7l", "\x1b[?7h"},    // autowrap off, on again
 }};
 
-// The kitty keyboard protocol: its query, answered by CSI ? flags u where
-// it is supported, then a device attributes request, which every terminal
-// answers; the push of flag 1, disambiguated escape codes, with a request
+// The start-up query: the kitty keyboard protocol's, answered by CSI ?
+// flags u where it is supported, and whether the terminal has synchronized
+// output (DECRQM for mode 2026), answered by CSI ? 2026 ; Ps $ y where it
+// knows the request; then a device attributes request, which every terminal
+// answers, so that its answer closes both questions. Then, for the
+// protocol, the push of flag 1, disambiguated escape codes, with a request
 // whose answer marks where keys start to come in that encoding; the pop.
-inline constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[c";
+inline constexpr std::string_view kProtocolQuery = "\x1b[?u\x1b[?2026$p\x1b[c";
 inline constexpr std::string_view kProtocolPush = "\x1b[>1u";
 inline constexpr std::string_view kAttributesRequest = "\x1b[c";
 inline constexpr std::string_view kProtocolPop = "\x1b[<u";
 inline constexpr std::string_view kResetColours = "\x1b[0m";
+// Synchronized output: where the terminal has it, each frame is one update,
+// begun and ended around its bytes, so that the terminal shows it whole
+// however its bytes arrive. A frame cut short leaves an update begun, which
+// a terminal ends only after a timeout of its own: every restore ends it.
+inline constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+inline constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
 // The largest row or column a window can have (a terminal tells its size in
 // 16 bits).
 inline constexpr int kLargestPosition = 65535;
-// The longest restore text the model makes: a cursor move to the largest
-// position, then the resets and the pop. The fatal-signal path keeps it in
-// a fixed buffer.
+// The longest restore text the model makes: the end of an update, a
+// cursor move to the largest position, then the resets and the pop. The
+// fatal-signal path keeps it in a fixed buffer.
 inline constexpr std::size_t kLongestRestoreText = [] {
-  std::size_t length = std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
+  std::size_t length =
+      kEndUpdate.size() + std::string_view("\x1b[65535;65535H").size() + kResetColours.size();
   for (const ScreenMode& mode : kScreenModes) length += mode.reset.size();
   return length + kProtocolPop.size();
 }();
@@ -141,7 +151,8 @@ class RunModel final : public ReplyListener {
   // protocol's query goes out with the next frame.
   Actions RepliesComeBack();
   // A frame to write, with the position a restore leaves the cursor at: the
-  // frame's bytes, led by the query the first time.
+  // frame's bytes, led by the query the first time, and one update where
+  // the terminal has said it has synchronized output.
   Actions FrameReady(std::string frame, WindowPosition exit);
   // The clock is about to wait for its next pass, having read its input:
   // replies past their window are no longer due, and the protocol is
@@ -178,6 +189,10 @@ class RunModel final : public ReplyListener {
   void Heard(Reply reply, Millis now) override;
   bool KeysUnderProtocol() const override { return protocol_ == Protocol::kKeysUnder; }
   bool RepliesDue(Millis now) const override;
+  // How many replies a fatal signal at `now` must read away: those due,
+  // and those whose requests are in the write not yet reported, which may
+  // have gone out.
+  std::size_t RepliesOwed(Millis now) const;
 
   // A write has failed, or the terminal has gone: nothing more is written.
   bool output_closed() const { return output_closed_; }
@@ -254,6 +269,8 @@ class RunModel final : public ReplyListener {
   bool has_settings_ = false;
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
+  // The terminal answered the query that it has synchronized output.
+  bool synchronized_ = false;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered
   // All that the output has taken, in bytes; how far of it the terminal is
   // known to have read (up to the last request it answered); where the
@@ -268,6 +285,7 @@ class RunModel final : public ReplyListener {
   // What the armed text was made from.
   struct ArmedFor {
     std::optional<WindowPosition> exit;
+    bool synchronized = false;
     bool pop = false;
     friend bool operator==(const ArmedFor&, const ArmedFor&) = default;
   };

@@ -6,7 +6,8 @@
 # every goal; without GoogleTest the tests are left out with one line,
 # unless they are required; `make install` installs the program with its
 # symbols, `make install-strip` stripped, and `make uninstall` removes
-# exactly that; the manual page is dated by its last change; a plain ctest
+# exactly that and the folders made for it, after `make clean` too, and
+# from the last install's DESTDIR only; the manual page is dated by its last change; a plain ctest
 # never runs the Windows tests; the dependency check needs no dpkg-query,
 # finds GoogleTest without pkg-config, and in a package build installs
 # nothing. Installs what it needs (hardening-check) when run as root.
@@ -74,17 +75,24 @@ for goal in $(sed -n 's/^\([a-z][a-z-]*\):.*/\1/p' Makefile) \
   printf '%s\n' "$help" | grep -q "^  $goal " || fail "make help does not list $goal"
 done
 
-echo "== make install, make install-strip, make uninstall"
+echo "== make install, make install-strip, make uninstall, after make clean too"
+# In a copy of the tree, whose `make clean` takes no build of this one.
+copy=$scratch/tree
+mkdir "$copy"
+tar --exclude=./build -cf - . | tar -xf - -C "$copy"
 stage=$scratch/stage
 binary=$stage/usr/bin/zendrivo
-make install-strip DESTDIR="$scratch/stripped" PREFIX=/usr >/dev/null
+make -C "$copy" install-strip JOBS="$jobs" DESTDIR="$scratch/stripped" PREFIX=/usr >/dev/null
 [ -x "$scratch/stripped/usr/bin/zendrivo" ] || fail "make install-strip: no usr/bin/zendrivo"
 sections=$(readelf -S -W "$scratch/stripped/usr/bin/zendrivo")
 case $sections in
   *" .symtab "* | *" .debug_"*) fail "make install-strip installed an unstripped program" ;;
   *" .comment "*) fail "make install-strip left the .comment section" ;;
 esac
-make install DESTDIR="$stage" PREFIX=/usr >/dev/null
+# A folder that was there before stays, empty or not; the ones made go.
+mkdir -p "$stage/usr/bin" "$stage/usr/share/man"
+: >"$stage/usr/bin/other-program"
+make -C "$copy" install DESTDIR="$stage" PREFIX=/usr >/dev/null
 case $(readelf -S -W "$binary") in
   *" .symtab "*) ;;
   *) fail "make install stripped the program: a packager's strip and debug package have nothing left" ;;
@@ -92,11 +100,19 @@ esac
 for file in share/man/man1/zendrivo.1.gz share/doc/zendrivo/changelog.gz share/doc/zendrivo/copyright; do
   [ -f "$stage/usr/$file" ] || fail "make install: no usr/$file"
 done
-: >"$stage/usr/bin/other-program"
-make uninstall DESTDIR="$stage" >/dev/null
-left=$(cd "$stage" && find . -type f | sort)
-[ "$left" = "./usr/bin/other-program" ] || fail "make uninstall left or took: $left"
-[ ! -e "$stage/usr/share/doc/zendrivo" ] || fail "make uninstall left usr/share/doc/zendrivo"
+# Installed again, over the first: the folders the first made still go.
+make -C "$copy" install DESTDIR="$stage" PREFIX=/usr >/dev/null
+make -C "$copy" clean
+[ ! -e "$copy/build/release" ] || fail "make clean left build/release"
+! make -C "$copy" uninstall DESTDIR="$scratch/stripped" >/dev/null 2>&1 ||
+  fail "make uninstall took another DESTDIR than the last install's"
+make -C "$copy" uninstall DESTDIR="$stage" >/dev/null || fail "make uninstall after make clean failed"
+left=$(cd "$stage" && find . | sort | tr '\n' ' ')
+[ "$left" = ". ./usr ./usr/bin ./usr/bin/other-program ./usr/share ./usr/share/man " ] ||
+  fail "make uninstall left or took: $left"
+! make -C "$copy" uninstall >/dev/null 2>&1 || fail "a second make uninstall found something to remove"
+make -C "$copy" distclean
+[ ! -e "$copy/build" ] || fail "make distclean left build"
 
 echo "== the manual page's date"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1 &&

@@ -12,9 +12,9 @@
 # gives the package and its -dbgsym package, the builds with tests run
 # them all (none left out here, where all of Build-Depends is installed),
 # blhc finds the flags on every line, lintian -I -E --pedantic reports
-# nothing, and both variants install the same files. Installs what it
-# needs when run as root; as another user it needs unshare's user
-# namespaces, and builds the root build as itself.
+# nothing, both variants link the shared C++ runtime and install the same
+# files. Installs what it needs when run as root; as another user it
+# needs unshare's user namespaces, and builds the root build as itself.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -128,11 +128,19 @@ check_flags() {
   findings=$(blhc --all "$scratch/$1/build.log" 2>&1) || fail "blhc, $1: $findings"
 }
 
-# check_tests NAME: the tests ran, all of them, and passed.
+# check_tests NAME: the tests ran, all of them, and passed, the zsh
+# job-control tests among them; each test that skipped says why in one
+# line, and none skipped but the one that needs root for a mount
+# namespace of its own (the builder is no root).
 check_tests() {
-  grep -q "100% tests passed" "$scratch/$1/build.log" || fail "$1 ran no tests"
-  ! grep -q "left out" "$scratch/$1/build.log" ||
-    fail "$1 left tests out: $(grep "left out" "$scratch/$1/build.log")"
+  log=$scratch/$1/build.log
+  grep -q "100% tests passed" "$log" || fail "$1 ran no tests"
+  ! grep -q "left out" "$log" || fail "$1 left tests out: $(grep "left out" "$log")"
+  grep -q "JobControlTest\..*/Zsh .* Passed" "$log" || fail "$1 ran no zsh job-control test"
+  for test in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$log"); do
+    told=$(grep -F "Skipped: $test: " "$log") || fail "$1: $test skipped, and no line says why"
+    [ "$test" = TimeZoneTest.FollowsTheSystemZone ] || fail "$1: $told"
+  done
 }
 
 echo "== a maintainer's builds of $version"
@@ -157,6 +165,17 @@ compiles=$(grep -E '^[^ ]*(c\+\+|g\+\+)[^ ]* .* -c [^ ]*/(console|clock)/' "$scr
 printf '%s\n' "$compiles" | grep -q -- ' -O0 ' || fail "noopt: the program is not built with -O0"
 ! printf '%s\n' "$compiles" | grep -q -- ' -O[1-3s] ' ||
   fail "noopt: an optimisation level after all: $(printf '%s\n' "$compiles" | grep -- ' -O[1-3s] ' | head -n 1)"
+
+# A distribution's package links the shared C++ runtime, so that its
+# fixes reach the program.
+echo "== the shared C++ runtime"
+for name in plain-nocheck cmake-nocheck plain-check cmake-check; do
+  depends=$(dpkg-deb --field "$scratch/$name/zendrivo_${version}_$arch.deb" Depends)
+  case $depends in
+    *libstdc++6*) ;;
+    *) fail "$name: Depends lacks libstdc++6, so the C++ runtime is linked in: $depends" ;;
+  esac
+done
 
 echo "== both variants install the same files"
 contents() { dpkg-deb --contents "$scratch/$1/zendrivo_${version}_$arch.deb" | awk '{ print $1, $6 }' | sort; }

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/signals.h"
 
@@ -10,8 +12,10 @@ namespace zendrivo::console {
 
 namespace {
 
-// A terminal handed over without a continue is noticed this soon.
-constexpr int kLookEveryMs = 1000;
+// A terminal handed over without a continue is noticed this soon: bash and
+// zsh send none to a job that runs in the background when `fg` brings it
+// forward. Five looks a second cost a few microseconds each.
+constexpr int kLookEveryMs = 200;
 
 bool IsForeground(int in_fd, int out_fd) { return IsForegroundOn(in_fd) && IsForegroundOn(out_fd); }
 
@@ -22,6 +26,11 @@ bool IsForegroundOn(int fd) {
   // Fails (ENOTTY) for anything but the controlling terminal.
   const pid_t foreground = tcgetpgrp(fd);
   return foreground < 0 || foreground == getpgrp();
+}
+
+bool IsUncontrolledTerminal(int fd) {
+  // Fails with ENOTTY for any terminal but the controlling one.
+  return isatty(fd) == 1 && tcgetpgrp(fd) < 0 && errno == ENOTTY;
 }
 
 int AwaitForeground(int in_fd, int out_fd) {

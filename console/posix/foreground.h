@@ -17,15 +17,20 @@ namespace zendrivo::console {
 // job control on the clock.
 bool IsForegroundOn(int fd);
 
+// Whether `fd` is a terminal, but not this process's controlling terminal
+// (or the process has none, as under setsid): no job control keeps the
+// clock and a shell on it apart.
+bool IsUncontrolledTerminal(int fd);
+
 // Returns 0 at once, or as soon as the process is the foreground job on
 // both `in_fd` and `out_fd` (IsForegroundOn); meanwhile neither is
 // touched. The wait wakes for signals (the continue a shell sends with the
-// terminal) and looks once a second for a terminal handed over without
-// one. A stop that comes meanwhile stops the process, as nothing of the
-// terminal is held; a window change or a continue is taken and forgotten,
-// as the caller reads the window and draws in full afterwards. A signal
-// that asks the program to end returns that signal (it stays pending for
-// TerminationRequested).
+// terminal) and looks five times a second for a terminal handed over
+// without one. A stop that comes meanwhile stops the process, as nothing
+// of the terminal is held; a window change or a continue is taken and
+// forgotten, as the caller reads the window and draws in full afterwards.
+// A signal that asks the program to end returns that signal (it stays
+// pending for TerminationRequested).
 int AwaitForeground(int in_fd, int out_fd);
 
 }  // namespace zendrivo::console

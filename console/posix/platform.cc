@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "console/capabilities.h"
 #include "console/posix/foreground.h"
@@ -62,6 +64,18 @@ class SystemPlatform final : public Platform {
     if (!capabilities.cursor_addressing && isatty(STDOUT_FILENO) == 1) {
       throw TerminalUnsuitable("this terminal (TERM=dumb) cannot place the cursor");
     }
+    // A shell on such a terminal would read the keys and write over the
+    // picture, and nothing would tell the clock when the shell has it. A
+    // clock whose parent waits for it (su -c, setsid -w) would be safe,
+    // but nothing portable tells the two apart.
+    for (const auto& [fd, stream] :
+         {std::pair{STDIN_FILENO, "standard input"}, std::pair{STDOUT_FILENO, "standard output"}}) {
+      if (IsUncontrolledTerminal(fd)) {
+        throw TerminalUnsuitable(std::string(stream) +
+                                 " is not this process's controlling terminal (as under setsid "
+                                 "or su -c): no job control keeps a shell there off the clock");
+      }
+    }
     // Started in the background, the clock leaves the terminal alone until
     // the shell gives it the terminal; nothing is taken yet, so an end asked
     // for meanwhile has nothing to give back.
@@ -75,6 +89,15 @@ class SystemPlatform final : public Platform {
   int EndAsReaderGone() override { DieBySignal(SIGPIPE); }
   int EndAsRequested(const CloseRequested& request) override {
     if (request.signal() != 0) DieBySignal(request.signal());
+    return 1;
+  }
+  // A session's leader is sent SIGHUP as its terminal hangs up, but may see
+  // the hang-up on the terminal first: it ends by the signal all the same.
+  int EndAsTerminalGone() override {
+    const bool hangup_due = getsid(0) == getpid();
+    if (const int signal = AwaitEndingSignal(hangup_due ? kHangupSignalPatienceMs : 0)) {
+      DieBySignal(signal);
+    }
     return 1;
   }
 

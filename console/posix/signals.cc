@@ -36,6 +36,7 @@ int g_restore_tty_fd = -1;
 termios g_restore_settings{};
 volatile sig_atomic_t g_restore_settings_valid = 0;
 volatile sig_atomic_t g_restore_discard_input = 0;
+volatile sig_atomic_t g_restore_replies_owed = 0;
 
 // The output a write may block on (Writing), and, once a signal has made it
 // non-blocking, which it was and its flags before.
@@ -94,7 +95,62 @@ void OnSignal(int signal) {
   errno = saved_errno;
 }
 
+timespec MonotonicTimespec() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+long MillisecondsSince(const timespec& start) {
+  const timespec now = MonotonicTimespec();
+  return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 +
+         (now.tv_nsec - start.tv_nsec) / 1'000'000;
+}
+
+// Counts the replies to device attributes requests in the bytes fed to it:
+// each ends in "?", parameters and "c" (CSI ? 62 ; 22 c). Their start may
+// have been read already, before the signal came.
+class ReplyCounter {
+ public:
+  void Feed(char byte) {
+    if (byte == '?') {
+      in_reply_ = true;
+    } else if (byte == 'c' && in_reply_) {
+      ++count_;
+      in_reply_ = false;
+    } else if ((byte < '0' || byte > '9') && byte != ';') {
+      in_reply_ = false;
+    }
+  }
+  long count() const { return count_; }
+
+ private:
+  bool in_reply_ = false;
+  long count_ = 0;
+};
+
+// Reads the input of `fd` away until `owed` replies have come, or the
+// fatal budget that began at `start` has run out. Async-signal-safe.
+void ReadAwayOwedReplies(int fd, long owed, const timespec& start) {
+  ReplyCounter replies;
+  char buffer[64];
+  while (replies.count() < owed) {
+    const long left = kFatalBudget.within.count() - MillisecondsSince(start);
+    if (left <= 0) return;
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = WaitOnDescriptors(&entry, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    // A hang-up or an error: nothing more will come.
+    if (ready <= 0 || !(entry.revents & POLLIN)) return;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    for (ssize_t i = 0; i < got; ++i) replies.Feed(buffer[i]);
+  }
+}
+
 void OnFatalSignal(int signal) {
+  const timespec start = MonotonicTimespec();
   const auto length = static_cast<std::size_t>(g_restore_length);
   // The compiler's own fence (GCC and Clang): std::atomic_signal_fence
   // without <atomic>, whose C++20 header needs the C library's GNU
@@ -113,6 +169,10 @@ void OnFatalSignal(int signal) {
       WriteWhileTaken(g_restore_out_fd, restore, static_cast<int>(kFatalBudget.rewrite.count()));
     }
     GiveBackFlags();
+    // Read before the settings go back, which would echo a reply.
+    if (g_restore_replies_owed > 0) {
+      ReadAwayOwedReplies(g_restore_tty_fd, g_restore_replies_owed, start);
+    }
     if (g_restore_discard_input) tcflush(g_restore_tty_fd, TCIFLUSH);
     if (g_restore_settings_valid) tcsetattr(g_restore_tty_fd, TCSANOW, &g_restore_settings);
   }
@@ -232,18 +292,6 @@ int Take(volatile sig_atomic_t& flag) {
   return value;
 }
 
-timespec MonotonicTimespec() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
-long MillisecondsSince(const timespec& start) {
-  const timespec now = MonotonicTimespec();
-  return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 +
-         (now.tv_nsec - start.tv_nsec) / 1'000'000;
-}
-
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -285,6 +333,17 @@ int TerminationRequested() { return g_terminate; }
 
 bool StopRequested() { return g_stop != 0; }
 
+int AwaitEndingSignal(int patience_ms) {
+  if (g_terminate != 0 || patience_ms <= 0 || KeptIgnored(SIGHUP)) return g_terminate;
+  const timespec start = MonotonicTimespec();
+  for (long left = patience_ms; g_terminate == 0 && left > 0;
+       left = patience_ms - MillisecondsSince(start)) {
+    pollfd wake{g_wake_pipe[0], POLLIN, 0};
+    if (WaitOnDescriptors(&wake, 1, static_cast<int>(left)) > 0) DrainWakeFd();
+  }
+  return g_terminate;
+}
+
 void DrainWakeFd() {
   char drain[64];
   while (read(g_wake_pipe[0], drain, sizeof drain) == static_cast<ssize_t>(sizeof drain)) {
@@ -317,6 +376,12 @@ void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const ter
   // Published last: a handler that sees the length sees all the rest.
   __atomic_signal_fence(__ATOMIC_RELEASE);
   g_restore_length = static_cast<sig_atomic_t>(length);
+}
+
+void SetFatalRepliesOwed(std::size_t count) {
+  // More than a handful never go out at once: the count stays small.
+  constexpr std::size_t kMost = 1000;
+  g_restore_replies_owed = static_cast<sig_atomic_t>(count < kMost ? count : kMost);
 }
 
 int WriteWhileTaken(int fd, std::string_view bytes, int patience_ms, std::size_t* written_out) {

@@ -8,7 +8,8 @@
 // async-signal-safe calls only, all within kFatalBudget
 // (console/run_model.h). A terminal that does not take the restore whole
 // has what it has not read dropped (TCOFLUSH), and the restore is written
-// into the emptied queue.
+// into the emptied queue. The replies the terminal still owes are read
+// away (SetFatalRepliesOwed) before its settings go back.
 //
 // Every handler runs on an alternate signal stack, so that a stack
 // overflow (SIGSEGV) still restores the terminal, and holds off every
@@ -65,6 +66,16 @@ void Written();
 int TerminationRequested();
 bool StopRequested();
 
+// How long a terminal's hang-up waits for the SIGHUP that goes with it: the
+// system sends it right after it has hung up the terminal, so only a
+// heavily loaded machine makes it late.
+inline constexpr int kHangupSignalPatienceMs = 500;
+
+// The signal that asks the program to end, as soon as one has come, for
+// `patience_ms` at most (0 only looks); 0 if none came, or at once when
+// SIGHUP is ignored (nohup) and `patience_ms` was for it.
+int AwaitEndingSignal(int patience_ms);
+
 // Empties the pipe; call when a wait found WakeFd() readable.
 void DrainWakeFd();
 
@@ -78,6 +89,12 @@ PendingSignals TakePendingSignals();
 // (console/run_model.h), the longest the run model makes.
 void SetFatalRestore(int out_fd, std::string_view restore, int tty_fd, const termios* settings,
                      bool discard_input = false);
+
+// How many replies to device attributes requests a fatal signal reads
+// away from the terminal of SetFatalRestore before it puts the settings
+// back, within what is left of kFatalBudget after the restore, so that none
+// is left for the shell.
+void SetFatalRepliesOwed(std::size_t count);
 
 // Writes `bytes` to `fd` for as long as it takes them within `patience`,
 // and never blocks beyond it: each write is of one byte, after a poll has

@@ -23,28 +23,71 @@ std::string ZoneFile(const char* tz) {
   return std::string(directory) + "/" + tz;
 }
 
+// Whether a look at `now` comes long enough after the one at `since` that
+// found a change for no write of the same tick to follow unseen: the
+// coarsest file times step by two seconds. A clock set back settles too,
+// rather than reading the zone for as long as it was set back.
+bool SettledAt(Instant since, Instant now) {
+  constexpr std::int64_t kTick = 2'000'000'000;
+  const auto nanoseconds = [](Instant instant) {
+    return instant.seconds * 1'000'000'000 + instant.nanosecond;
+  };
+  const std::int64_t elapsed = nanoseconds(now) - nanoseconds(since);
+  return elapsed < 0 || elapsed >= kTick;
+}
+
+// The real time, or the start of the epoch where it cannot be read (Now
+// then tells why).
+Instant RealTimeOrEpoch() {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return Instant{};
+  return Instant{static_cast<std::int64_t>(now.tv_sec), static_cast<int>(now.tv_nsec)};
+}
+
 }  // namespace
 
-LocalZone::LocalZone() {
+LocalZone::LocalZone(Instant now) {
   if (const char* tz = getenv("TZ")) tz_ = tz;
   path_ = ZoneFile(tz_ ? tz_->c_str() : nullptr);
   // The library reads the zone after this look, never before it: a change
   // between the two is seen at the next.
   stamp_ = Look();
+  Changed(now);
   tzset();
 }
 
 LocalZone::Stamp LocalZone::Look() const {
   struct stat status {};
   if (path_.empty() || stat(path_.c_str(), &status) != 0) return Stamp{};
-  return Stamp{true,           status.st_dev,   status.st_ino,
-               status.st_size, status.st_mtime, status.st_ctime};
+  return Stamp{true, status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
 }
 
-bool LocalZone::Follow() {
-  const Stamp now = Look();
-  if (now == stamp_) return false;
-  stamp_ = now;
+bool LocalZone::Follow(Instant now) {
+  const Stamp stamp = Look();
+  if (stamp != stamp_) {
+    stamp_ = stamp;
+    Changed(now);
+  } else if (!unsettled_since_) {
+    return false;
+  } else if (SettledAt(*unsettled_since_, now)) {
+    // This read comes late enough after any write the stamp may hide.
+    unsettled_since_.reset();
+  }
+  Reread();
+  return true;
+}
+
+void LocalZone::Changed(Instant now) {
+  // A file that is not there cannot change unseen: its creation is a new
+  // stamp.
+  if (stamp_.exists) {
+    unsettled_since_ = now;
+  } else {
+    unsettled_since_.reset();
+  }
+}
+
+void LocalZone::Reread() {
   // A C library re-reads the zone only when TZ differs from what it last
   // read: another value between makes the next tzset read it from the
   // file.
@@ -57,8 +100,9 @@ bool LocalZone::Follow() {
     unsetenv("TZ");
   }
   tzset();
-  return true;
 }
+
+SystemTimeSource::SystemTimeSource() : zone_(RealTimeOrEpoch()) {}
 
 Instant SystemTimeSource::Now() {
   timespec now{};
@@ -68,7 +112,7 @@ Instant SystemTimeSource::Now() {
   const auto seconds = static_cast<std::int64_t>(now.tv_sec);
   if (zone_seen_at_ != seconds) {
     zone_seen_at_ = seconds;
-    if (zone_.Follow()) {
+    if (zone_.Follow(Instant{seconds, static_cast<int>(now.tv_nsec)})) {
       for (Converted& kept : converted_) kept.valid = false;
     }
   }

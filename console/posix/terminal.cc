@@ -97,6 +97,8 @@ void Terminal::Carry(Actions actions) {
       SetFatalRestore(out_fd_, *actions.arm, tty_fd_, saved_settings_ ? &*saved_settings_ : nullptr,
                       saved_settings_.has_value());
     }
+    // Before the write, which may hold a request.
+    SetFatalRepliesOwed(model_.RepliesOwed(Now()));
     if (actions.redraw_in_full) presentation_.Cut();
     std::optional<Actions> next;
     if (actions.drop_unread_output) {

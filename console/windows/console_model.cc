@@ -1,5 +1,7 @@
 #include "console/windows/console_model.h"
 
+#include <algorithm>
+
 #include "console/capabilities.h"
 
 namespace zendrivo::console {
@@ -17,6 +19,11 @@ bool SameSize(const WindowGeometry& a, const WindowGeometry& b) {
 bool FitsBuffer(const WindowGeometry& window, int rows, int columns) {
   return window.top >= 0 && window.left >= 0 && window.top + window.rows <= rows &&
          window.left + window.columns <= columns;
+}
+
+bool Shows(const WindowGeometry& window, const BufferPosition& place) {
+  return place.row >= window.top && place.row < window.top + window.rows &&
+         place.column >= window.left && place.column < window.left + window.columns;
 }
 
 }  // namespace
@@ -61,29 +68,45 @@ ConsoleActions ConsoleModel::Viewed(const ConsoleView& view) {
   ConsoleActions actions;
   if (phase_ != Phase::kRunning) return actions;
   cursor_ = view.cursor;
+  view_ = view.window;
   buffer_rows_ = view.buffer_rows;
   buffer_columns_ = view.buffer_columns;
   // A scrolled view leaves the picture where it is; a window of another
   // size, or one whose old place the buffer no longer holds, moves it.
-  if (seen_ && SameSize(anchor_, view.window) &&
+  if (seen_ && SameSize(placed_for_, view.window) &&
       FitsBuffer(anchor_, view.buffer_rows, view.buffer_columns)) {
     return actions;
   }
   if (drawn_ && !writes_closed_) actions.blank = anchor_;
   seen_ = true;
-  anchor_ = view.window;
+  placed_for_ = view.window;
+  anchor_ = PlaceFor(view);
   drawn_ = false;
   exit_.reset();
-  actions.place = WindowGeometry{0, 0, view.window.rows, view.window.columns};
+  actions.place = WindowGeometry{0, 0, anchor_.rows, anchor_.columns};
   return actions;
+}
+
+WindowGeometry ConsoleModel::PlaceFor(const ConsoleView& view) const {
+  const WindowGeometry& window = view.window;
+  if (!drawn_top_ || window.top >= *drawn_top_) return window;
+  // Scrolled back into the history: the new form goes where the picture
+  // was, in as many of the window's rows as the buffer has from there.
+  const int rows = std::min(window.rows, view.buffer_rows - *drawn_top_);
+  if (rows <= 0) return window;
+  return WindowGeometry{*drawn_top_, window.left, rows, window.columns};
 }
 
 ConsoleActions ConsoleModel::Drawn(const WindowPosition& exit) {
   ConsoleActions actions;
   if (phase_ != Phase::kRunning || writes_closed_) return actions;
   drawn_ = true;
+  drawn_top_ = anchor_.top;
   exit_ = BufferPosition{anchor_.top + exit.row - 1, anchor_.left + exit.column - 1};
-  if (cursor_ != exit_) {
+  // Moved to a place the view does not show (the form drawn where the
+  // picture was, the view scrolled back), the cursor would scroll the view
+  // away from the history it shows: it waits for a frame the view shows.
+  if (cursor_ != exit_ && (!view_ || Shows(*view_, *exit_))) {
     actions.park = exit_;
     cursor_ = exit_;
   }

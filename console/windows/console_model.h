@@ -16,11 +16,18 @@
 // A change of the window's size moves the picture to the window's new
 // place, and what the clock drew in the old window is blanked first: the
 // buffer keeps it, and a shorter window would leave its lower rows behind.
+// A window resized while its view is scrolled back above the picture
+// would put the new form over the history the user reads: the form is
+// drawn where the picture was instead, in as many of the window's rows as
+// the buffer has from there.
 //
 // After each frame the cursor rests where a restore leaves it (under the
 // date line of the picture or of the form shown), so that even a forced
 // end leaves the next prompt under the clock. It is moved only when it is elsewhere: a
-// move makes the console scroll its view to the cursor.
+// move makes the console scroll its view to the cursor. For that reason,
+// too, it waits while the view does not show where it belongs (a form
+// drawn where the picture was, the view scrolled back): it is moved at the
+// first frame the view shows it, or at the end.
 //
 // Each event returns the ConsoleActions to take; an executor carries them
 // out in the order the fields are declared and reports back what it saw
@@ -143,18 +150,43 @@ class ConsoleModel {
  private:
   // The settings owed, handed back; with the cursor parked when `park`.
   ConsoleActions GiveBack(bool park);
+  // Where in the buffer a window of `view`'s size is drawn.
+  WindowGeometry PlaceFor(const ConsoleView& view) const;
 
   Phase phase_ = Phase::kNotStarted;
   bool writes_closed_ = false;
   ConsoleSettings owed_;
   std::optional<ConsoleSettings> armed_;
   bool seen_ = false;                     // a view has placed the window
+  WindowGeometry placed_for_;             // the console's window anchor_ was placed for
   WindowGeometry anchor_;                 // the window the picture is drawn in
   bool drawn_ = false;                    // the clock has drawn in anchor_
+  std::optional<int> drawn_top_;          // the buffer row the last frame began at
   std::optional<BufferPosition> exit_;    // where the cursor belongs
   std::optional<BufferPosition> cursor_;  // where it is, as far as known
+  std::optional<WindowGeometry> view_;    // the console's window, as last seen
   int buffer_rows_ = kRows;
   int buffer_columns_ = kColumns;
+};
+
+// How often the console's window is looked at while the clock reads keys
+// without waiting between them (a redirected input with bytes waiting):
+// a look is a round trip to the console host, hundreds of times dearer
+// than a key, and a resize is still seen within this time.
+inline constexpr std::uint64_t kLookBetweenKeysMs = 50;
+
+// When the window was last looked at, on a millisecond clock.
+class WindowLooks {
+ public:
+  // A look between keys is due: none taken yet, or the last one
+  // kLookBetweenKeysMs ago or more.
+  bool DueBetweenKeys(std::uint64_t now_ms) const {
+    return !last_ms_ || now_ms - *last_ms_ >= kLookBetweenKeysMs;
+  }
+  void Looked(std::uint64_t now_ms) { last_ms_ = now_ms; }
+
+ private:
+  std::optional<std::uint64_t> last_ms_;
 };
 
 }  // namespace zendrivo::console

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/windows/console_cells.h"
+#include "console/windows/console_font.h"
 #include "console/windows/control_events.h"
 
 namespace zendrivo::console {
@@ -42,6 +43,17 @@ void SetPalette(HANDLE output, const ConsolePalette& palette) {
   }
 }
 
+// Whether the console's font shows the quadrant blocks; a console that
+// does not tell its font is taken to lack them.
+bool ShowsQuadrants(HANDLE output) {
+  CONSOLE_FONT_INFOEX font{};
+  font.cbSize = sizeof font;
+  if (!GetCurrentConsoleFontEx(output, FALSE, &font)) return false;
+  const wchar_t* const end = std::find(std::begin(font.FaceName), std::end(font.FaceName), L'\0');
+  return FontHasQuadrants(
+      std::wstring_view(font.FaceName, static_cast<std::size_t>(end - font.FaceName)));
+}
+
 // How early a timed wait may end by the system's timer resolution.
 constexpr DWORD kTimerSlackMs = 20;
 
@@ -76,6 +88,7 @@ ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bo
     std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
               found.palette->begin());
   }
+  quadrants_ = ShowsQuadrants(output_);
   Execute(model_.Start(found, colours_));
   ReadWindow();
 }
@@ -128,8 +141,9 @@ void ConsoleWindow::ReadWindow() {
 
 WindowShape ConsoleWindow::Window() const {
   const WindowGeometry& window = presentation_.window();
-  // The console holds UTF-16 characters whatever its code page.
-  return WindowShape{window.rows, window.columns, true};
+  // The console holds UTF-16 characters whatever its code page; its font
+  // may lack the quadrants.
+  return WindowShape{window.rows, window.columns, true, quadrants_};
 }
 
 void ConsoleWindow::Present(const Grid& grid) {
@@ -205,6 +219,22 @@ void ConsoleWindow::Finish() { Execute(model_.End()); }
 void ConsoleWindow::Abandon() { Execute(model_.Abandon()); }
 
 void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
+  const bool waits = timeout.count() > 0;
+  if (waits) WaitForWake(timeout);
+  if (EndRequested()) {
+    Execute(model_.End());
+    throw CloseRequested();
+  }
+  // Keys read one after the other (a redirected input) would each pay a
+  // round trip to the console host for the look.
+  const ULONGLONG now = GetTickCount64();
+  if (!waits && !looks_.DueBetweenKeys(now)) return;
+  looks_.Looked(now);
+  ReadWindow();
+  DrawFrame();
+}
+
+void ConsoleWindow::WaitForWake(std::chrono::nanoseconds timeout) {
   std::array<HANDLE, 2> handles{ControlWakeEvent(), input_ready_};
   const DWORD count = input_ready_ != nullptr ? 2 : 1;
   const DWORD millis = WaitMillis(timeout);
@@ -219,12 +249,6 @@ void ConsoleWindow::Wait(std::chrono::nanoseconds timeout) {
   // time (wine's console host, once its terminal's input has ended), would
   // make every pass end at once: the rest of it is slept.
   if (input_woke || (woken == WAIT_TIMEOUT && rest > kTimerSlackMs)) Sleep(rest);
-  if (EndRequested()) {
-    Execute(model_.End());
-    throw CloseRequested();
-  }
-  ReadWindow();
-  DrawFrame();
 }
 
 void ConsoleWindow::Check(BOOL ok) {

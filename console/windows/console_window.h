@@ -13,10 +13,14 @@
 // reports what it saw and did, and keeps no state of the run of its own.
 //
 // The window shows the grid the clock draws for its size, whatever its
-// form. The console holds UTF-16 characters whatever its code page, so the
-// half-size form needs no locale of its own. The clock stays where it was drawn while the user scrolls the view;
+// form: in a small window the digits at half size in block elements (only
+// the halves and the full block, unless the console's font is known to
+// have the quadrants: console/windows/console_font.h). The console holds
+// UTF-16 characters whatever its code page, so the half-size form needs
+// no locale of its own. The clock stays where it was drawn while the user scrolls the view;
 // a change of the window's size draws it anew in the window's new place,
-// in the form that size takes, with nothing left of the old one. The last
+// in the form that size takes, with nothing left of the old one (where the
+// picture was, when the view is scrolled back over the history). The last
 // picture stays in the console, the cursor under its date.
 //
 // A console that refuses to be written (it has gone away) is never written
@@ -55,7 +59,8 @@ class ConsoleWindow final : public Display {
   void Present(const Grid& grid) override;
   void Refresh() override;
   // Waits for input, a control event or the timeout. A close, logoff or
-  // shutdown restores the console and throws CloseRequested.
+  // shutdown restores the console and throws CloseRequested. A zero
+  // timeout, between keys, looks at the window only now and then.
   void Wait(std::chrono::nanoseconds timeout) override;
 
   // Restores the console, the cursor at the exit position. Idempotent.
@@ -68,6 +73,8 @@ class ConsoleWindow final : public Display {
   // Carries out the model's actions in their order.
   void Execute(const ConsoleActions& actions);
   void Apply(const ConsoleSettings& settings) const;
+  // Waits until input, a control event or the timeout (above zero).
+  void WaitForWake(std::chrono::nanoseconds timeout);
   // Reads the console's window, the buffer and the cursor, and tells the
   // model.
   void ReadWindow();
@@ -88,7 +95,9 @@ class ConsoleWindow final : public Display {
   HANDLE input_ready_;
   bool colours_;
   WORD plain_attributes_ = 0x07;  // what the console wrote with before
+  bool quadrants_ = false;        // its font has the quadrant blocks
   ConsoleModel model_;
+  WindowLooks looks_;
   Presentation presentation_;
 };
 

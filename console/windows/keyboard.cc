@@ -14,15 +14,18 @@ namespace {
 
 // Read ahead of the clock at most this much: an endless input is not
 // swallowed whole.
-constexpr std::size_t kReadAhead = 4096;
-constexpr DWORD kChunk = 512;
+constexpr std::size_t kReadAhead = 16384;
+constexpr DWORD kChunk = 4096;
 
 }  // namespace
 
 // The bytes of a redirected input, read on a thread of their own.
 struct Keyboard::Redirected {
   std::mutex mutex;
-  std::condition_variable room;  // the reader waits here while the queue is full
+  // The reader waits here for room for a whole chunk, and is woken once,
+  // when a poll has made it: a wake is a call to the system, which the
+  // clock's key after key would otherwise pay each time.
+  std::condition_variable room;
   std::deque<char> bytes;        // guarded by mutex
   bool ended = false;            // guarded by mutex
   // Set while bytes wait or the input has ended (manual reset).
@@ -33,7 +36,7 @@ struct Keyboard::Redirected {
     for (;;) {
       {
         std::unique_lock lock(mutex);
-        room.wait(lock, [&] { return bytes.size() < kReadAhead; });
+        room.wait(lock, [&] { return bytes.size() + kChunk <= kReadAhead; });
       }
       DWORD got = 0;
       const BOOL ok = ReadFile(input, chunk, kChunk, &got, nullptr);
@@ -79,7 +82,7 @@ std::string Keyboard::PollKey() {
     const char byte = state.bytes.front();
     state.bytes.pop_front();
     if (state.bytes.empty() && !state.ended) ResetEvent(state.ready);
-    state.room.notify_one();
+    if (state.bytes.size() + kChunk == kReadAhead) state.room.notify_one();
     return std::string(1, byte);
   }
   for (;;) {

@@ -126,6 +126,7 @@ class SystemPlatform final : public Platform {
 
   // No signal tells it: the program ends as quietly as by one.
   int EndAsReaderGone() override { return 1; }
+  int EndAsTerminalGone() override { return 1; }
   int EndAsRequested(const CloseRequested&) override {
     // The console has been restored: the control handler lets the system
     // end the process now.

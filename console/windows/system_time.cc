@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <system_error>
 
 namespace zendrivo::console {
@@ -42,20 +43,33 @@ Instant SystemTimeSource::Now() {
 }
 
 LocalTime SystemTimeSource::ToLocal(std::int64_t seconds) {
-  const auto ticks = static_cast<std::uint64_t>(seconds * kTicksPerSecond + kEpochTicks);
-  const FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  for (const std::optional<Converted>& kept : converted_) {
+    if (kept && kept->seconds == seconds) return kept->local;
+  }
+  constexpr std::int64_t kLatest = (INT64_MAX - kEpochTicks) / kTicksPerSecond;
+  constexpr std::int64_t kEarliest = -kEpochTicks / kTicksPerSecond;
+  SetLastError(ERROR_SUCCESS);
   SYSTEMTIME universal{};
   SYSTEMTIME local{};
-  // Only past the year 30827, which no clock reaches; a made-up time is
-  // never drawn all the same.
-  if (!FileTimeToSystemTime(&when, &universal)) {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+  bool told = false;
+  if (seconds >= kEarliest && seconds <= kLatest) {
+    const auto ticks = static_cast<std::uint64_t>(seconds * kTicksPerSecond + kEpochTicks);
+    const FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    // The zone's rules may put the local time of the last hours a FILETIME
+    // holds beyond them.
+    told = FileTimeToSystemTime(&when, &universal) &&
+           SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local);
+  }
+  if (!told) {
+    const DWORD error = GetLastError();
+    throw std::system_error(static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_INVALID_TIME),
+                            std::system_category(),
                             "cannot convert the system time to the local time");
   }
-  // Without the zone's rules for that instant, the universal time is the
-  // best there is.
-  if (!SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) local = universal;
-  return FromSystemTime(local);
+  std::optional<Converted>& replaced = converted_[oldest_];
+  replaced = Converted{seconds, FromSystemTime(local)};
+  oldest_ = 1 - oldest_;
+  return replaced->local;
 }
 
 }  // namespace zendrivo::console

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -50,6 +51,11 @@ class UnreadClock {
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork");
     if (child == 0) {
+      // The terminal, as the clock's controlling terminal.
+      if (terminal) {
+        setsid();
+        ioctl(out_, TIOCSCTTY, 0);
+      }
       dup2(in_, STDIN_FILENO);
       dup2(out_, STDOUT_FILENO);
       const int null = open("/dev/null", O_WRONLY);

@@ -73,6 +73,7 @@ TEST(CommandLineTest, AnyOtherArgumentIsAnErrorWithStatusTwo) {
     std::string message;
   } cases[] = {
       {{"--bogus"}, "zendrivo: unknown option '--bogus'"},
+      {{"--fill=yes"}, "zendrivo: option '--fill' takes no value: '--fill=yes'"},
       {{"x"}, "zendrivo: unexpected argument 'x'"},
       {{"--", "--help"}, "zendrivo: unexpected argument '--help'"},
   };

@@ -1,6 +1,7 @@
 // On a terminal with the kitty keyboard protocol, Esc arrives as CSI 27 u
 // and ends the clock at once; the protocol is popped on every way out, and
-// no reply to the clock's queries is left for the shell.
+// no reply to the clock's queries is left for the shell. Such a terminal
+// has synchronized output too, as kitty does.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -84,6 +85,28 @@ TEST(KeyboardProtocolTest, EscAtTheStartLeavesNoReplyForTheShell) {
   }
 }
 
+// kitty has synchronized output: once it has said so, each frame is one
+// update, begun and ended, and the ending's restore ends one as well.
+TEST(SynchronizedOutputTest, EachFrameIsAnUpdateWhereTheTerminalHasThem) {
+  SessionOptions options = KittyClock();
+  options.environment = ClockAt("2024-03-07 12:34:55.6").environment;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:57", "07.03.2024")));
+  const KeyboardProtocolState running = session.KeyboardProtocol();
+  EXPECT_EQ(running.synchronized_queries, 1);
+  EXPECT_GE(running.updates_begun, 1);
+  EXPECT_EQ(running.updates_ended, running.updates_begun);
+  EXPECT_FALSE(running.updating);
+  session.PressEsc();
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+  const KeyboardProtocolState ended = session.KeyboardProtocol();
+  EXPECT_EQ(ended.updates_ended, ended.updates_begun + 1);
+  EXPECT_FALSE(ended.updating);
+  EXPECT_EQ(session.InputLeft(), 0);
+  EXPECT_TRUE(ShowsOneOf(session.Screen(), {ClockPicture("12:34:57", "07.03.2024"),
+                                            ClockPicture("12:34:58", "07.03.2024")}));
+}
+
 class KeyboardProtocolSignalTest : public ::testing::TestWithParam<int> {};
 
 // A terminating signal, and one that kills through the prepared restore
@@ -96,6 +119,9 @@ TEST_P(KeyboardProtocolSignalTest, PopsTheProtocol) {
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(GetParam()));
   EXPECT_EQ(session.KeyboardProtocol().pops, 1);
   EXPECT_EQ(session.KeyboardProtocol().flags, 0);
+  // The restore ends an update too, for a frame the signal cut short.
+  EXPECT_GT(session.KeyboardProtocol().updates_ended, session.KeyboardProtocol().updates_begun);
+  EXPECT_FALSE(session.KeyboardProtocol().updating);
   EXPECT_TRUE(Restored(session));
 }
 
@@ -138,6 +164,8 @@ TEST(KeyboardProtocolTest, NotPushedWhereTheTerminalDoesNotSaySo) {
   const std::string output = recording.Bytes();
   EXPECT_NE(output.find("\x1b[?u"), std::string::npos) << "asked";
   EXPECT_EQ(output.find("\x1b[>1u"), std::string::npos) << "never pushed";
+  EXPECT_NE(output.find("\x1b[?2026$p"), std::string::npos) << "asked for updates";
+  EXPECT_EQ(output.find("\x1b[?2026h"), std::string::npos) << "never an update";
   EXPECT_EQ(output.find("\x1b[<u"), std::string::npos) << "nothing to pop";
 }
 
@@ -176,6 +204,28 @@ TEST(KeyboardProtocolTest, EscWhileASplitReplyIsOnItsWayEndsTheClock) {
   EXPECT_TRUE(ShowsOneOf(session.Screen(), {StoppedPicture()}));
   EXPECT_TRUE(Restored(session));
 }
+
+// A crash while the reply to the start-up request is still on its way:
+// the crash's restore reads it away before the shell gets the terminal.
+class CrashWhileAReplyIsDueTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CrashWhileAReplyIsDueTest, LeavesNoReplyForTheShell) {
+  SessionOptions options = ClockStoppedAt(kStoppedTime);
+  options.as_job = true;
+  options.answer_lead = std::chrono::milliseconds(100);
+  TerminalSession session(options);
+  // The request goes out with the first picture.
+  ASSERT_TRUE(WaitsForPicture(session, StoppedPicture()));
+  session.Signal(GetParam());
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::KilledBy(GetParam()));
+  EXPECT_EQ(session.InputLeft(), 0) << ::testing::PrintToString(session.InputLeftBytes());
+  EXPECT_TRUE(Restored(session));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashWhileAReplyIsDueTest, ::testing::Values(SIGSEGV, SIGABRT),
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
 
 }  // namespace
 }  // namespace zendrivo::e2e

@@ -472,6 +472,12 @@ class TerminalSession::KittyTerminal {
     if (final == 'c' && (marker == '\0') && (number.empty() || number == "0")) {
       ++state_.attribute_requests;
       answers += "\x1b[?62;22c";
+    } else if (final == 'p' && sequence == "?2026$") {
+      ++state_.synchronized_queries;
+      answers += "\x1b[?2026;2$y";
+    } else if ((final == 'h' || final == 'l') && sequence == "?2026") {
+      ++(final == 'h' ? state_.updates_begun : state_.updates_ended);
+      state_.updating = final == 'h';
     } else if (final == 'u' && marker == '?') {
       ++state_.queries;
       answers += "\x1b[?" + std::to_string(State().flags) + "u";

@@ -15,7 +15,9 @@
 // keyboard protocol: it replies to the protocol's query (CSI ? u) and to
 // device attributes requests (CSI c) itself, in place of libvterm, keeps the
 // stack of flags the program pushes (CSI > flags u) and pops (CSI < u), and
-// an Esc pressed while flag 1 is on arrives as CSI 27 u.
+// an Esc pressed while flag 1 is on arrives as CSI 27 u. Like kitty, it
+// says it has synchronized output (CSI ? 2026 ; 2 $ y) and keeps count of
+// the updates the program begins and ends.
 //
 // The reader can also stop reading, as a terminal that nobody reads (or
 // one held by flow control): the program's output then fills up and its
@@ -176,6 +178,12 @@ struct KeyboardProtocolState {
   int pops = 0;
   int flags = 0;  // in effect now: the top of the stack, 0 when empty
   int depth = 0;  // entries on the stack now
+  // Synchronized output: asked for (CSI ? 2026 $ p), updates begun (CSI ?
+  // 2026 h) and ended (CSI ? 2026 l), and whether one is under way.
+  int synchronized_queries = 0;
+  int updates_begun = 0;
+  int updates_ended = 0;
+  bool updating = false;
 };
 
 class TerminalSession {

@@ -38,6 +38,9 @@ struct Zone {
 };
 constexpr Zone kTokyo{"Asia/Tokyo", 9 * 3600};
 constexpr Zone kKolkata{"Asia/Kolkata", 5 * 3600 + 1800};
+// Two zones whose files have one size.
+constexpr Zone kPlusNine{"Etc/GMT-9", 9 * 3600};
+constexpr Zone kPlusFive{"Etc/GMT-5", 5 * 3600};
 
 fs::path ZoneInfo(const Zone& zone) { return fs::path("/usr/share/zoneinfo") / zone.name; }
 
@@ -71,6 +74,11 @@ void ReplaceWith(const fs::path& file, const Zone& zone) {
   fs::rename(next, file);
 }
 
+// Writes `zone` over `file`, in place: the same inode.
+void RewriteWith(const fs::path& file, const Zone& zone) {
+  fs::copy_file(ZoneInfo(zone), file, fs::copy_options::overwrite_existing);
+}
+
 // The clock from the start on, whatever its zone: libfaketime reads a
 // date in the local time, and seconds since the epoch as they are.
 SessionOptions ClockFromTheStart() {
@@ -101,18 +109,51 @@ TEST(TimeZoneTest, FollowsTheFileThatTzNames) {
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
 }
 
+// Rewritten in place twice within a second, at one size: the second write
+// may leave the file's times as the first left them.
+TEST(TimeZoneTest, FollowsAFileRewrittenTwiceWithinASecond) {
+  const ScratchDirectory scratch;
+  const fs::path zone = scratch.path() / "zone";
+  RewriteWith(zone, kPlusNine);
+  SessionOptions options = ClockFromTheStart();
+  SetVariable(options, "TZ=" + zone.string());
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForPicture(session, PicturesIn(kPlusNine)));
+  RewriteWith(zone, kPlusFive);
+  ASSERT_EQ(fs::file_size(zone), fs::file_size(ZoneInfo(kPlusNine)));
+  ASSERT_TRUE(WaitsForPicture(session, PicturesIn(kPlusFive)));
+  RewriteWith(zone, kPlusNine);
+  EXPECT_TRUE(WaitsForPicture(session, PicturesIn(kPlusNine)));
+  session.Send("\x1b");
+  EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
+}
+
 // This process in a mount namespace of its own, where zones are mounted
 // over /etc/localtime and the machine's own never changes; back in the
 // machine's namespace at the end.
 class PrivateMounts {
  public:
-  // Empty, with `reason` set, where no namespace can be made (not root).
+  // Empty, with `reason` set, where no namespace can be made: without
+  // root, or in a chroot, whose / is no mount point that could be made
+  // private (a mount there would reach the machine's own namespace).
   static std::optional<PrivateMounts> Make(std::string& reason) {
     const int original = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
-    if (original < 0 || unshare(CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      reason = std::strerror(errno);
-      if (original >= 0) close(original);
+    if (original < 0) {
+      reason = std::string("cannot open /proc/self/ns/mnt: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (unshare(CLONE_NEWNS) != 0) {
+      reason = std::string("no mount namespace of its own (needs root): ") + std::strerror(errno);
+      close(original);
+      return std::nullopt;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      const int error = errno;
+      reason = error == EINVAL
+                   ? "/ is not a mount point (as in a chroot): no mount could be kept private"
+                   : std::string("cannot make / private: ") + std::strerror(error);
+      setns(original, CLONE_NEWNS);
+      close(original);
       return std::nullopt;
     }
     return PrivateMounts(original);
@@ -164,7 +205,7 @@ TEST(TimeZoneTest, FollowsTheSystemZone) {
   if (!fs::exists("/etc/localtime")) GTEST_SKIP() << "no /etc/localtime to mount a zone over";
   std::string reason;
   std::optional<PrivateMounts> mounts = PrivateMounts::Make(reason);
-  if (!mounts) GTEST_SKIP() << "no private mount namespace (needs root): " << reason;
+  if (!mounts) GTEST_SKIP() << reason;
   const UnsetTz unset;
   mounts->ShowAsSystemZone(ZoneInfo(kTokyo));
   TerminalSession session(ClockInTheSystemZone());

@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -238,10 +240,79 @@ TEST_P(WindowsFormTest, ShowsTheFormThePosixTerminalShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowsFormTest,
-                         ::testing::Values(FormWindow{"HalfSize", 60, 20, false},
-                                           FormWindow{"Text", 30, 6, false},
+                         ::testing::Values(FormWindow{"Text", 30, 6, false},
                                            FormWindow{"Fill", 160, 40, true}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The half-size form of the POSIX terminal is drawn in the quadrant blocks,
+// which wine's console font (and the classic Windows ones) lack: the
+// console draws it in the halves and the full block, each picture cell of
+// the digits one half of a cell: at half height where the digits' 75
+// columns fit, else at half width.
+TEST(WindowsConsoleTest, SmallFormsAreDrawnInTheBlocksEveryConsoleFontHas) {
+  const struct {
+    const char* what;
+    int columns;
+    int rows;
+    int rows_per_cell;
+    const char* halves[4];  // neither picture cell a block, the first, the second, both
+  } cases[] = {
+      {"half height", 79, 12, 2, {" ", "\u2580", "\u2584", "\u2588"}},
+      {"half width", 60, 20, 1, {" ", "\u258c", "\u2590", "\u2588"}},
+  };
+  const Picture& picture = StoppedPicture();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The digit area, rows 6 to 19 and columns 4 to 78, as the form's
+    // characters: one row or column of the picture's per half.
+    const int across = 3 - c.rows_per_cell;
+    std::vector<std::vector<std::string>> digits;
+    for (int row = 5; row < 19; row += c.rows_per_cell) {
+      std::vector<std::string>& line = digits.emplace_back();
+      for (int column = 3; column < 78; column += across) {
+        const auto block = [&](int r, int k) {
+          return k < 78 &&
+                 picture.text[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)] == '#';
+        };
+        const int second = (block(row, column) ? 1 : 0) |
+                           (block(row + c.rows_per_cell - 1, column + across - 1) ? 2 : 0);
+        line.push_back(c.halves[second]);
+      }
+    }
+    TerminalSession session(StoppedWineClock(c.columns, c.rows));
+    ASSERT_TRUE(session.WaitFor(
+        [](const ScreenState& screen) {
+          for (int row = 1; row <= screen.rows; ++row) {
+            if (screen.RowText(row).find("Datum: 07.03.2024") != std::string::npos) return true;
+          }
+          return false;
+        },
+        kWineDeadline));
+    const ScreenState screen = session.Screen();
+    for (const Cell& cell : screen.cells) {
+      EXPECT_FALSE(cell.text >= "\u2596" && cell.text <= "\u259f") << "a quadrant: " << cell.text;
+    }
+    const auto height = static_cast<int>(digits.size());
+    const auto width = static_cast<int>(digits.front().size());
+    bool found = false;
+    for (int top = 1; !found && top + height - 1 <= screen.rows; ++top) {
+      for (int left = 1; !found && left + width - 1 <= screen.columns; ++left) {
+        bool same = true;
+        for (int row = 0; same && row < height; ++row) {
+          for (int column = 0; same && column < width; ++column) {
+            same = screen.at(top + row, left + column).text ==
+                   digits[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+          }
+        }
+        found = same;
+      }
+    }
+    EXPECT_TRUE(found) << ::testing::PrintToString(screen.Text());
+    ASSERT_TRUE(WaitsUntilReadingKeys(session));
+    session.Send("\x1b");
+    EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  }
+}
 
 // Which of `pictures` the screen shows whole: nothing while a redraw is
 // under way, so that no test reads a picture half drawn.
@@ -331,6 +402,38 @@ TEST(WindowsConsoleTest, AnEscByteOfRedirectedInputEndsTheClock) {
   session.Send("ab\x1b");
   EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
   EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+// Far more than the clock reads ahead, the pipe kept open: only the Esc
+// at its end can end the clock, once every byte before it has been read.
+TEST(WindowsConsoleTest, AnEscAfterMuchRedirectedInputEndsTheClock) {
+  SessionOptions options = StoppedWineClock();
+  options.input = Input::kPipe;
+  TerminalSession session(options);
+  ASSERT_TRUE(WaitsForWinePicture(session, StoppedPicture()));
+  session.Send(std::string(100'000, 'a') + "\x1b");
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(0));
+  EXPECT_TRUE(ShowsWinePicture(session.Screen(), {StoppedPicture()}));
+}
+
+// Six hours before the last instant a Windows time can hold (14 September
+// 30828): fourteen hours east of it, the local time lies beyond that, and
+// the clock cannot tell it. It ends as on POSIX, never showing universal
+// time in its place: the console given back, the message, status 1.
+TEST(WindowsConsoleTest, ALocalTimeThatCannotBeToldEndsTheClockWithAMessage) {
+  constexpr std::int64_t kLateUniversalTime = 910'692'705'600;  // 30828-09-13 20:00 UTC
+  SessionOptions options = WineClock("+" + std::to_string(kLateUniversalTime - std::time(nullptr)));
+  SetVariable(options, "TZ=Pacific/Kiritimati");
+  TerminalSession session(options);
+  EXPECT_EQ(session.WaitForExit(kWineDeadline), Ending::Exited(1));
+  const ScreenState screen = session.Screen();
+  std::string shown;
+  for (const std::string& row : screen.Text()) shown += row + "\n";
+  EXPECT_NE(shown.find("zendrivo: cannot convert the system time to the local time"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("Datum"), std::string::npos) << shown;
+  EXPECT_TRUE(screen.cursor.visible);
 }
 
 // The Windows build's tests of its console display need a console, which

@@ -49,6 +49,8 @@ struct Emulator {
   // The command that runs `script` in a window of 80 x `rows` cells.
   std::function<std::vector<std::string>(int rows, const std::string& script)> command;
   bool keyboard_protocol = false;
+  // Answers that it has synchronized output (mode 2026).
+  bool synchronized_output = false;
   // Why the emulator cannot show a window of 80 x 25 cells; empty when it can.
   std::string no_full_window = {};
 };
@@ -85,7 +87,7 @@ const std::vector<Emulator>& Emulators() {
                                          "sh",
                                          script};
        },
-       true},
+       true, true},
       {"alacritty", "alacritty",
        [](int rows, const std::string& script) {
          return std::vector<std::string>{"alacritty",
@@ -143,7 +145,7 @@ const std::vector<Emulator>& Emulators() {
                                          "sh",
                                          script};
        },
-       false, "its toolbar, which it shows without a window manager, takes a row"},
+       false, false, "its toolbar, which it shows without a window manager, takes a row"},
       {"tmux-in-xterm", "tmux",
        [](int rows, const std::string& script) {
          const std::string directory = script.substr(0, script.rfind('/'));
@@ -381,6 +383,18 @@ std::vector<std::string> TraceAfterEsc(const std::string& trace, const std::stri
   return {};
 }
 
+// What the writes to the terminal among strace's `lines` wrote, as strace
+// shows it (ESC as \33).
+std::string Written(const std::vector<std::string>& lines) {
+  static const std::regex write(R"re(^write\(1, "(.*)", \d+\) += \d+$)re");
+  std::string written;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (std::regex_search(line, m, write)) written += m[1];
+  }
+  return written;
+}
+
 // The longest wait on the keyboard, in milliseconds, of the poll calls
 // among `lines`.
 long LongestWait(const std::vector<std::string>& lines) {
@@ -427,6 +441,13 @@ TEST_P(EmulatorTest, TrueColourPictureAndTheTerminalAfterEsc) {
   ASSERT_FALSE(after_esc.empty()) << "no read of " << esc << " in " << directory_ << "/trace.txt";
   if (GetParam().keyboard_protocol) {
     EXPECT_NE(trace.find("\\33[>1u"), std::string::npos) << "the protocol was not pushed";
+  }
+  // Where the terminal said it has synchronized output, the restore ends
+  // an update first; elsewhere none is ever begun or ended.
+  EXPECT_EQ(Written(after_esc).starts_with("\\33[?2026l"), GetParam().synchronized_output)
+      << Written(after_esc);
+  if (!GetParam().synchronized_output) {
+    EXPECT_EQ(trace.find("\\33[?2026h"), std::string::npos) << "an update begun";
   }
   // A reply still due at the end would be waited for: the terminal
   // answered everything, so no wait may outlast the Esc timeout.

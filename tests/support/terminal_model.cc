@@ -67,6 +67,15 @@ const TerminalModel::Slot& TerminalModel::SlotAt(int row, int column) const {
   return slots_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
 }
 
+void TerminalModel::FaultReverseOverDirectColour() {
+  const auto direct = [](int colour) {
+    return colour != kTerminalDefault && (colour & kDirectColour) != 0;
+  };
+  if (direct(pen_.foreground) || direct(pen_.background)) {
+    Fault("SGR 7 or 27 over a 24-bit colour, which zutty loses");
+  }
+}
+
 void TerminalModel::Fault(const std::string& what) {
   if (fault_.empty()) fault_ = what;
 }
@@ -227,9 +236,11 @@ std::size_t TerminalModel::Attribute(const std::vector<int>& numbers, std::size_
   } else if ((n >= 40 && n <= 48) || (n >= 100 && n <= 107)) {
     colour(pen_.background, 40);
   } else if (n == 5 || n == 7) {
+    if (n == 7) FaultReverseOverDirectColour();
     (n == 5 ? pen_.blink : pen_.reverse) = true;
   } else if (n == 25 || n == 27) {
     if (capabilities_.colours == ColourDepth::kNone) Fault("SGR " + std::to_string(n));
+    if (n == 27) FaultReverseOverDirectColour();
     (n == 25 ? pen_.blink : pen_.reverse) = false;
   } else {
     Fault("SGR " + std::to_string(n));

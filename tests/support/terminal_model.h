@@ -6,7 +6,8 @@
 // (CUP, CUF) inside the window, erasing characters (ECH) in the
 // background colour set, and SGR attributes within the terminal's
 // colour depth. SGR 25 and 27 are known only with colours, since a VT100
-// lacks them. Anything else is a fault: the first one is kept, named.
+// lacks them, and SGR 7 and 27 only without a 24-bit colour set. Anything
+// else is a fault: the first one is kept, named.
 #pragma once
 
 #include <string>
@@ -76,6 +77,9 @@ class TerminalModel {
   void Apply(char final, const std::vector<int>& numbers);
   std::size_t Attribute(const std::vector<int>& numbers, std::size_t k);
   void Fault(const std::string& what);
+  // zutty shows and erases in its default colours after SGR 7 or 27 with
+  // a 24-bit colour set.
+  void FaultReverseOverDirectColour();
   Slot& SlotAt(int row, int column);
   const Slot& SlotAt(int row, int column) const;
 

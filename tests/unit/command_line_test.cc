@@ -31,9 +31,22 @@ TEST(CommandLineTest, EachArgumentDecides) {
       {{"--fill", "-V"}, kPrintOutput, version, 0},
       {{"-fx"}, kPrintError, "zendrivo: unknown option '-x'\n" + std::string(kHint), 2},
       {{"--", "-f"}, kPrintError, "zendrivo: unexpected argument '-f'\n" + std::string(kHint), 2},
+      // A known option given a value is told that it takes none.
       {{"--fill=yes"},
        kPrintError,
-       "zendrivo: unknown option '--fill=yes'\n" + std::string(kHint),
+       "zendrivo: option '--fill' takes no value: '--fill=yes'\n" + std::string(kHint),
+       2},
+      {{"--fill="},
+       kPrintError,
+       "zendrivo: option '--fill' takes no value: '--fill='\n" + std::string(kHint),
+       2},
+      {{"--version=2"},
+       kPrintError,
+       "zendrivo: option '--version' takes no value: '--version=2'\n" + std::string(kHint),
+       2},
+      {{"--fil=yes"},
+       kPrintError,
+       "zendrivo: unknown option '--fil=yes'\n" + std::string(kHint),
        2},
       {{"-h"}, kPrintOutput, kUsage, 0},
       {{"--help"}, kPrintOutput, kUsage, 0},
@@ -56,7 +69,12 @@ TEST(CommandLineTest, EachArgumentDecides) {
       {{"-\x1bh"}, kPrintError, "zendrivo: unknown option '-\\x1b'\n" + std::string(kHint), 2},
       {{"--help=all"},
        kPrintError,
-       "zendrivo: unknown option '--help=all'\n" + std::string(kHint),
+       "zendrivo: option '--help' takes no value: '--help=all'\n" + std::string(kHint),
+       2},
+      {{"--help=\x1b]2;owned\x07"},
+       kPrintError,
+       "zendrivo: option '--help' takes no value: '--help=\\x1b]2;owned\\x07'\n" +
+           std::string(kHint),
        2},
       {{"x"}, kPrintError, "zendrivo: unexpected argument 'x'\n" + std::string(kHint), 2},
       {{"-"}, kPrintError, "zendrivo: unexpected argument '-'\n" + std::string(kHint), 2},
@@ -85,6 +103,49 @@ TEST(CommandLineTest, EachArgumentDecides) {
   }
 }
 
+// What an error message shows of an argument: text as written, every byte
+// a terminal could take for a control (C0, DEL, C1 as a byte or as a UTF-8
+// character) or that is no UTF-8 at all as \xNN.
+TEST(CommandLineTest, ArgumentsAreShownWithoutControls) {
+  const struct {
+    std::string_view argument;
+    std::string_view shown;
+  } cases[] = {
+      {"--\x1b[2J\x7f", "--\\x1b[2J\\x7f"},
+      {"--\x9b"
+       "2J",
+       "--\\x9b2J"},
+      {"--\x84\x85\x8d\x90\x9d\x9f", "--\\x84\\x85\\x8d\\x90\\x9d\\x9f"},
+      // U+009B and U+0085 written in UTF-8.
+      {"--\xc2\x9b"
+       "2J\xc2\x85",
+       "--\\xc2\\x9b2J\\xc2\\x85"},
+      {"--gr\xc3\xbc\xc3\x9f-\xe2\x82\xac-\xf0\x9f\x95\x90",
+       "--gr\xc3\xbc\xc3\x9f-\xe2\x82\xac-\xf0\x9f\x95\x90"},
+      {"--\xc2\xa0", "--\xc2\xa0"},
+      // Latin-1, a cut sequence, an overlong slash, a surrogate, beyond U+10FFFF.
+      {"--gr\xfc\xdf", "--gr\\xfc\\xdf"},
+      {"--\xe2\x82", "--\\xe2\\x82"},
+      {"--\xe2\x82-", "--\\xe2\\x82-"},
+      {"--\xc0\xaf", "--\\xc0\\xaf"},
+      {"--\xed\xa0\x80", "--\\xed\\xa0\\x80"},
+      {"--\xf4\x90\x80\x80", "--\\xf4\\x90\\x80\\x80"},
+      {"--\xff\xfe", "--\\xff\\xfe"},
+      // A short option is shown as the character it is.
+      {"-\xc3\xbc", "-\xc3\xbc"},
+      {"-f\x9b", "-\\x9b"},
+      {"-f\xc2\x9b", "-\\xc2\\x9b"},
+      {"-\xe2\x82", "-\\xe2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.argument)));
+    const Command command = ParseCommandLine({c.argument});
+    ASSERT_EQ(command.action, CommandAction::kPrintError);
+    EXPECT_EQ(command.text,
+              "zendrivo: unknown option '" + std::string(c.shown) + "'\n" + std::string(kHint));
+  }
+}
+
 TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   const std::string help = ParseCommandLine({"--help"}).text;
   ASSERT_TRUE(help.ends_with("\n"));
@@ -94,12 +155,14 @@ TEST(CommandLineTest, HelpNamesTheOptionsExitStatusesAndEnvironment) {
   // Each build names what it reads, and nothing it does not.
 #ifdef _WIN32
   EXPECT_NE(help.find("TZ is not read"), std::string::npos);
-  for (const char* word : {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG"}) {
+  // The console shows the half-size digits in any code page.
+  for (const char* word :
+       {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "UTF-8"}) {
     EXPECT_EQ(help.find(word), std::string::npos) << word;
   }
 #else
-  for (const char* word :
-       {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "TZ"}) {
+  for (const char* word : {"TERM", "COLORTERM", "STY", "TMUX", "LC_ALL", "LC_CTYPE", "LANG", "TZ",
+                           "in a UTF-8 locale"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
 #endif

@@ -169,6 +169,40 @@ TEST(ConsoleModelTest, EachEventGivesItsActions) {
       {"after a resize the cursor follows the picture",
        {kStart, Seen(40, 0, 31, 100), DrawnWith(26, 11), Seen(50, 0, 22, 80), DrawnWith(20, 1)},
        Parked(69, 0)},
+      // The buffer has 300 rows; the picture stands at its end, the view
+      // scrolled back into the history above it when the window changes.
+      {"scrolled back, a shorter window: the form where the picture was",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80)},
+       Placed(22, 80, WindowGeometry{269, 0, 31, 80})},
+      {"scrolled back, the cursor waits: a move would scroll the view away",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80), DrawnWith(20, 1)},
+       nothing},
+      {"and goes under the new form at the first frame the view shows",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80), DrawnWith(20, 1),
+        Seen(278, 0, 22, 80, {294, 0}), DrawnWith(20, 1)},
+       Parked(288, 0)},
+      {"or at the end",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80), DrawnWith(20, 1),
+        kEnd},
+       GivenBack(BufferPosition{288, 0})},
+      {"a view over a few rows of the history counts as scrolled back",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(265, 0, 22, 80), DrawnWith(20, 1),
+        kEnd},
+       GivenBack(BufferPosition{288, 0})},
+      {"scrolled back, a taller window: only the rows from the picture's top",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 40, 100)},
+       Placed(31, 100, WindowGeometry{269, 0, 31, 80})},
+      {"such a window, looked at again, is not placed again",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 40, 100), DrawnWith(26, 11),
+        Seen(100, 0, 40, 100, {294, 10})},
+       nothing},
+      {"two changes before a frame: still where the picture was",
+       {kStart, Seen(269, 0, 31, 80), DrawnWith(26, 1), Seen(100, 0, 22, 80), Seen(100, 0, 25, 80),
+        DrawnWith(23, 1), kEnd},
+       GivenBack(BufferPosition{291, 0})},
+      {"a view below the picture's top overwrites nothing of the user's",
+       {kStart, Seen(200, 0, 31, 80), DrawnWith(26, 1), Seen(220, 0, 25, 80), DrawnWith(23, 1)},
+       Parked(242, 0)},
       {"the end: the cursor under the picture, everything given back",
        {kStart, Seen(40, 0, 25, 80), DrawnWith(23, 1), kEnd},
        GivenBack(BufferPosition{62, 0})},
@@ -244,7 +278,8 @@ unsigned Seed() {
 
 // From every state a run can reach, every way out (the end, abandoning,
 // a crash) leaves the console's settings as they were found and nothing
-// armed; a normal end after a frame leaves the cursor under it.
+// armed; a normal end after a frame leaves the cursor under it, and so
+// does every frame whose exit the view shows.
 TEST(ConsoleModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
   const unsigned seed = Seed();
   SCOPED_TRACE("ZENDRIVO_MODEL_SEED=" + std::to_string(seed));
@@ -258,14 +293,17 @@ TEST(ConsoleModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     console.Apply(model.Start(Found(), pick(2) == 0));
     bool failed = false;
     std::optional<BufferPosition> exit;
+    std::optional<WindowGeometry> view;
+    bool exit_unseen = false;  // the last frame's exit lay outside the view
     const int steps = pick(40);
     for (int step = 0; step < steps; ++step) {
       switch (pick(6)) {
         case 0:
         case 1: {
           const int rows = 15 + pick(20);
-          const ConsoleView view = View(pick(60), pick(3), rows, 70 + pick(40), console.cursor);
-          const ConsoleActions actions = model.Viewed(view);
+          const ConsoleView seen = View(pick(60), pick(3), rows, 70 + pick(40), console.cursor);
+          view = seen.window;
+          const ConsoleActions actions = model.Viewed(seen);
           if (actions.place) exit.reset();
           console.Apply(actions);
           break;
@@ -278,6 +316,9 @@ TEST(ConsoleModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
           if (!failed) {
             exit = BufferPosition{model.origin().row + at.row - 1,
                                   model.origin().column + at.column - 1};
+            exit_unseen =
+                view && (exit->row < view->top || exit->row >= view->top + view->rows ||
+                         exit->column < view->left || exit->column >= view->left + view->columns);
           }
           break;
         }
@@ -292,7 +333,7 @@ TEST(ConsoleModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
           break;
         }
       }
-      if (!failed && exit) {
+      if (!failed && exit && !exit_unseen) {
         EXPECT_EQ(console.cursor, *exit) << "after step " << step;
       }
     }
@@ -326,6 +367,23 @@ TEST(ConsoleModelTest, AbandoningFromAnyStateGivesTheSettingsBackWithoutWriting)
     EXPECT_FALSE(console.armed);
     EXPECT_EQ(console.cursor, before);
     EXPECT_TRUE(model.writes_closed());
+  }
+}
+
+// Keys read one after the other look at the window once in each
+// interval, on a millisecond clock that may start anywhere.
+TEST(WindowLooksTest, BetweenKeysALookIsDueOnceAnInterval) {
+  for (const std::uint64_t start : {std::uint64_t{0}, std::uint64_t{1} << 40}) {
+    WindowLooks looks;
+    EXPECT_TRUE(looks.DueBetweenKeys(start)) << "before any look";
+    looks.Looked(start);
+    EXPECT_FALSE(looks.DueBetweenKeys(start));
+    EXPECT_FALSE(looks.DueBetweenKeys(start + kLookBetweenKeysMs - 1));
+    EXPECT_TRUE(looks.DueBetweenKeys(start + kLookBetweenKeysMs));
+    // A look after a wait starts the interval again.
+    looks.Looked(start + 70);
+    EXPECT_FALSE(looks.DueBetweenKeys(start + 70 + kLookBetweenKeysMs - 1));
+    EXPECT_TRUE(looks.DueBetweenKeys(start + 70 + 10 * kLookBetweenKeysMs));
   }
 }
 

@@ -10,12 +10,31 @@
 
 #include "clock/drawing.h"
 #include "clock/window_drawing.h"
+#include "console/windows/console_font.h"
 #include "console/windows/control_events.h"
 
 namespace zendrivo::console {
 namespace {
 
-constexpr auto kNoWait = std::chrono::nanoseconds(0);
+// A wait, however short, is followed by a look at the window; a zero one
+// between keys looks only now and then.
+constexpr auto kShortWait = std::chrono::milliseconds(1);
+// How the half-size form shows a lone block at the upper left of its cell
+// in an 80-column window, and how many of the picture's columns a cell
+// stands for: quadrants where the console's font has them, else the half
+// height (clock/half_blocks.h).
+struct HalfForm {
+  wchar_t upper_left;
+  short columns_per_cell;
+  short columns;  // the form's, a blank column at either side
+};
+HalfForm HalfFormOf(HANDLE output) {
+  CONSOLE_FONT_INFOEX font{};
+  font.cbSize = sizeof font;
+  const bool quadrants = GetCurrentConsoleFontEx(output, FALSE, &font) &&
+                         FontHasQuadrants(std::wstring_view(font.FaceName));
+  return quadrants ? HalfForm{L'\u2598', 2, 40} : HalfForm{L'\u2580', 1, 77};
+}
 constexpr short kBufferRows = 3 * kRows;
 const std::wstring kDate = L"Datum: 07.03.2024";
 
@@ -180,13 +199,55 @@ TEST(ConsoleWindowTest, AScrolledViewLeavesThePictureWhereItWasDrawn) {
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(0));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   Show(window, Picture("Zendrivx"));
   EXPECT_EQ(buffer.Row(2).substr(0, 7), L"history");
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
   EXPECT_EQ(buffer.Row(kRows + 15).substr(0, 8), L"Zendrivx");
   EXPECT_EQ(buffer.Info().srWindow.Top, 0) << "the view was left where the user put it";
   window.Finish();
+}
+
+// The clock at the end of a long history, the view scrolled back to read
+// it, then the window made shorter: the new form is drawn where the
+// picture was, and every line of the history stays, also after the end.
+TEST(ConsoleWindowTest, AWindowResizedWhileScrolledBackLeavesTheHistory) {
+  constexpr short kTall = 300;
+  constexpr short kPictureTop = kTall - 31;
+  ScreenBuffer buffer(kColumns, kTall);
+  if (!buffer.valid()) GTEST_SKIP() << "no console";
+  ASSERT_TRUE(buffer.HasTheWantedSize());
+  const auto history = [](short row) { return L"history line " + std::to_wstring(row); };
+  for (short row = 0; row < kPictureTop; ++row) {
+    const std::wstring line = history(row);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteConsoleOutputCharacterW(
+        buffer.handle(), line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &done));
+  }
+  ASSERT_TRUE(buffer.ShowFrom(kPictureTop, 31));
+  ConsoleWindow window(nullptr, buffer.handle(), nullptr);
+  Show(window, Picture());
+  ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 3 + 21});
+
+  ASSERT_TRUE(buffer.ShowFrom(100, 31));
+  window.Wait(kShortWait);
+  ASSERT_TRUE(buffer.ShowFrom(100, 22));
+  window.Wait(kShortWait);
+  Show(window, Picture());
+  // 22 rows: three spacer rows above the digits are left out.
+  EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 21 - 3});
+  EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{kPictureTop});
+  EXPECT_EQ(buffer.Info().srWindow.Top, 100) << "the view was left where the user put it";
+  const auto history_kept = [&] {
+    for (short row = 0; row < kPictureTop; ++row) {
+      if (!buffer.Row(row).starts_with(history(row) + L" ")) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(history_kept());
+  window.Finish();
+  EXPECT_TRUE(history_kept()) << "after the end";
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, kPictureTop + 21 - 3 + 1) << "under the date";
 }
 
 // A shorter window: the picture is drawn anew in it, and nothing of the
@@ -201,7 +262,7 @@ TEST(ConsoleWindowTest, AShorterWindowLeavesNoRowsOfTheOldPicture) {
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(10, 22));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   Show(window, Picture());
   // 22 rows: three spacer rows above the digits are left out.
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 21 - 3});
@@ -277,17 +338,19 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   // At half size a block element is in the plain colours, a whole block
   // a space in them reversed.
   ASSERT_TRUE(buffer.ShowFrom(0, 12));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   Show(window, screen);
-  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  const HalfForm half = HalfFormOf(buffer.handle());
+  const std::vector<short> quarter = buffer.RowsWith(std::wstring(1, half.upper_left));
   ASSERT_EQ(quarter.size(), 1U);
-  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(half.upper_left));
   EXPECT_EQ(buffer.Attribute(quarter[0], column), plain);
   const auto whole_row = static_cast<short>(quarter[0] + 1);
-  const auto whole_column = static_cast<short>(column + 5);
+  const auto whole_column = static_cast<short>(column + 10 / half.columns_per_cell);
+  const auto after_whole = static_cast<short>(whole_column + 2 / half.columns_per_cell);
   EXPECT_EQ(buffer.Row(whole_row)[static_cast<std::size_t>(whole_column)], L' ');
   EXPECT_EQ(buffer.Attribute(whole_row, whole_column), reversed);
-  EXPECT_EQ(buffer.Attribute(whole_row, static_cast<short>(whole_column + 1)), plain);
+  EXPECT_EQ(buffer.Attribute(whole_row, after_whole), plain);
   window.Finish();
 }
 
@@ -304,39 +367,43 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
   ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
   const std::wstring blank(kColumns, L' ');
 
-  // 12 rows: the digit area's block at row 10, column 40 is the upper left
-  // quarter of a half-size cell, in the digits' colours.
+  // 12 rows: the digit area's block at row 10, column 40 is the upper
+  // left quarter (or the upper half) of a half-size cell, in the digits'
+  // colours.
   ASSERT_TRUE(buffer.ShowFrom(10, 12));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   Show(window, Picture());
-  const std::vector<short> quarter = buffer.RowsWith(L"\u2598");
+  const HalfForm half = HalfFormOf(buffer.handle());
+  const std::vector<short> quarter = buffer.RowsWith(std::wstring(1, half.upper_left));
   ASSERT_EQ(quarter.size(), 1U);
-  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(L'\u2598'));
+  const auto column = static_cast<short>(buffer.Row(quarter[0]).find(half.upper_left));
   EXPECT_EQ(buffer.Attribute(quarter[0], column), 0x71);
   const std::vector<short> date = buffer.RowsWith(kDate);
   ASSERT_EQ(date.size(), 1U);
   EXPECT_GT(date[0], quarter[0]);
   EXPECT_LT(date[0], 10 + 12);
   // The hint under the date, and the cursor under the form's left edge,
-  // as under the picture's: the form, 40 columns with a blank one at either
-  // side, stands centred.
-  EXPECT_EQ(buffer.RowsWith(L"Beenden mit Esc-Taste"), std::vector<short>{static_cast<short>(date[0] + 1)});
+  // as under the picture's: the form, with a blank column at either side,
+  // stands centred.
+  EXPECT_EQ(buffer.RowsWith(L"Beenden mit Esc-Taste"),
+            std::vector<short>{static_cast<short>(date[0] + 1)});
   EXPECT_EQ(buffer.Info().dwCursorPosition.Y, date[0] + 2);
-  EXPECT_EQ(buffer.Info().dwCursorPosition.X, (kColumns - 40) / 2);
+  EXPECT_EQ(buffer.Info().dwCursorPosition.X, (kColumns - half.columns) / 2);
   EXPECT_TRUE(buffer.RowsWith(L"Zendrivo").empty());
   for (short row = 10 + 12; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
 
   // 6 rows: the time as text, the date and the hint.
   ASSERT_TRUE(buffer.ShowFrom(10, 6));
-  window.Wait(kNoWait);
+  window.Wait(kShortWait);
   Show(window, Picture());
   const std::vector<short> time = buffer.RowsWith(L"12:34:56");
   ASSERT_EQ(time.size(), 1U);
   EXPECT_GE(time[0], 10);
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{static_cast<short>(time[0] + 1)});
-  EXPECT_EQ(buffer.RowsWith(L"Beenden mit Esc-Taste"), std::vector<short>{static_cast<short>(time[0] + 2)});
+  EXPECT_EQ(buffer.RowsWith(L"Beenden mit Esc-Taste"),
+            std::vector<short>{static_cast<short>(time[0] + 2)});
   EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 3);
-  EXPECT_TRUE(buffer.RowsWith(L"\u2598").empty());
+  EXPECT_TRUE(buffer.RowsWith(std::wstring(1, half.upper_left)).empty());
   for (short row = 10 + 6; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
 
   // The next second changes the text in place.

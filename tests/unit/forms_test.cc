@@ -17,6 +17,7 @@ TEST(FormsTest, EachWindowSizeHasItsForm) {
   constexpr FormOptions kUtf8{true, false};
   constexpr FormOptions kAscii{false, false};
   constexpr FormOptions kFill{true, true};
+  constexpr FormOptions kHalves{true, false, false};
   const struct {
     int rows;
     int columns;
@@ -50,12 +51,25 @@ TEST(FormsTest, EachWindowSizeHasItsForm) {
       {19, 80, kFill, {kHalfSize}},
       // --fill in any locale: only full blocks and ASCII.
       {67, 240, FormOptions{false, true}, {kScaled, 3}},
+      // A font without the quadrants: half height from 75 x 8, else half
+      // width from 38 x 15, else the text.
+      {19, 80, kHalves, {kHalfSize, 1, HalfShape::kHalfHeight}},
+      {8, 75, kHalves, {kHalfSize, 1, HalfShape::kHalfHeight}},
+      {25, 79, kHalves, {kHalfSize, 1, HalfShape::kHalfHeight}},
+      {25, 74, kHalves, {kHalfSize, 1, HalfShape::kHalfWidth}},
+      {15, 38, kHalves, {kHalfSize, 1, HalfShape::kHalfWidth}},
+      {14, 74, kHalves, {kText}},
+      {7, 200, kHalves, {kText}},
+      {40, 37, kHalves, {kText}},
+      {67, 240, FormOptions{true, true, false}, {kScaled, 3}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows) +
+                 (c.options.quadrants ? "" : " halves"));
     const PictureForm form = ChooseForm(c.rows, c.columns, c.options);
     EXPECT_EQ(form.kind, c.form.kind);
     EXPECT_EQ(form.scale, c.form.scale);
+    EXPECT_EQ(form.shape, c.form.shape);
   }
 }
 
@@ -65,17 +79,24 @@ TEST(FormsTest, EveryFormFitsItsWindow) {
   const GlyphTable glyphs = LoadGlyphTable();
   console::Screen screen = testing::ScreenOf(testing::ClockPicture("24:00:00", "31.12.2024"));
   ClockFace face{"24:00:00", DigitRowTexts(glyphs, "24:00:00"), "Datum: 31.12.2024"};
-  const int sizes_rows[] = {1, 2, 3, 7, 8, 9, 10, 11, 12, 19, 20, 25, 36, 37, 52, 53, 67};
-  const int sizes_columns[] = {1, 7, 8, 9, 10, 16, 17, 18, 21, 23, 37, 38, 39, 40, 79, 80, 155, 156,
-                               231, 240};
+  const int sizes_rows[] = {1,  2,  3,  7,  8,  9,  10, 11, 12, 14, 15,
+                            16, 17, 18, 19, 20, 25, 36, 37, 52, 53, 67};
+  const int sizes_columns[] = {1,  7,  8,  9,  10, 16, 17, 18,  21,  23,  37,  38, 39,
+                               40, 74, 75, 76, 77, 79, 80, 155, 156, 231, 240};
+  const struct {
+    bool block_elements;
+    bool quadrants;
+    bool fill;
+  } kinds[] = {{true, true, true}, {false, true, false}, {true, false, false}};
   for (const int rows : sizes_rows) {
     for (const int columns : sizes_columns) {
-      for (const bool utf8 : {true, false}) {
+      for (const auto& kind : kinds) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
-                     (utf8 ? " UTF-8" : ""));
-        WindowDrawing drawing(utf8);
+                     (kind.block_elements ? " UTF-8" : "") + (kind.quadrants ? "" : " halves"));
+        WindowDrawing drawing(kind.fill);
         console::Grid grid;
-        drawing.Draw(console::WindowShape{rows, columns, utf8}, screen, face, grid);
+        drawing.Draw(console::WindowShape{rows, columns, kind.block_elements, kind.quadrants},
+                     screen, face, grid);
         EXPECT_EQ(grid.rows(), rows);
         EXPECT_EQ(grid.columns(), columns);
         EXPECT_GE(grid.exit.row, 1);

@@ -40,13 +40,53 @@ TEST(HalfSizeTest, FourCellsOfTheDigitsBecomeOneBlockElement) {
   face.digits[13] = std::string(74, ' ') + block;
 
   Grid grid(8, 38);
-  DrawHalfSize(face, true, grid);
+  DrawHalfSize(face, HalfShape::kQuarters, true, grid);
   for (int k = 0; k < 16; ++k) {
     SCOPED_TRACE(kQuarterBlocks[k].quarters);
     EXPECT_EQ(grid.at(0, k).character, kQuarterBlocks[k].shown);
     EXPECT_EQ(grid.at(0, k).attribute, 0x71);
   }
   EXPECT_EQ(grid.at(6, 37).character, U'\u2596');
+}
+
+// Without the quadrants a cell stands for two rows of one column or one row
+// of two columns, in the halves and the full block alone, and the digits
+// keep their place: each cell of the digit area is one half.
+TEST(HalfSizeTest, TheHalfShapesShowEachCellOfTheDigitsAsAHalf) {
+  const ClockFace face{"12:34:56", DigitRowTexts(LoadGlyphTable(), "12:34:56"),
+                       "Datum: 07.03.2024"};
+  const struct {
+    HalfShape shape;
+    int rows;
+    int columns;
+    std::u32string halves;  // none, the first cell only, the second only, both
+  } cases[] = {
+      {HalfShape::kHalfHeight, 8, 75, U" \u2580\u2584\u2588"},
+      {HalfShape::kHalfWidth, 15, 38, U" \u258c\u2590\u2588"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    Grid grid(c.rows, c.columns);
+    DrawHalfSize(face, c.shape, true, grid);
+    const int down = c.shape == HalfShape::kHalfHeight ? 1 : 0;
+    const int across = 1 - down;
+    for (int row = 0; row + 1 < c.rows; ++row) {
+      for (int column = 0; column < c.columns; ++column) {
+        const auto block = [&](int r, int k) {
+          const std::string& text = face.digits[static_cast<std::size_t>(r)];
+          return static_cast<std::size_t>(k) < text.size() &&
+                 static_cast<unsigned char>(text[static_cast<std::size_t>(k)]) ==
+                     console::kFullBlock;
+        };
+        const int r = row * (1 + down);
+        const int k = column * (1 + across);
+        const unsigned which = (block(r, k) ? 1U : 0U) | (block(r + down, k + across) ? 2U : 0U);
+        EXPECT_EQ(char32_t{grid.at(row, column).character}, c.halves[which])
+            << row << ", " << column;
+      }
+    }
+    EXPECT_NE(testing::TextRows(grid).back().find("Datum: 07.03.2024"), std::string::npos);
+  }
 }
 
 TEST(HalfSizeTest, StandsCentredWithRoomToSpareAndTheHintUnderTheDate) {
@@ -68,7 +108,7 @@ TEST(HalfSizeTest, StandsCentredWithRoomToSpareAndTheHintUnderTheDate) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
     Grid grid(c.rows, c.columns);
-    DrawHalfSize(face, true, grid);
+    DrawHalfSize(face, HalfShape::kQuarters, true, grid);
     const std::vector<std::string> rows = testing::TextRows(grid);
     const auto part = [&](int row) {
       return rows[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(c.left),

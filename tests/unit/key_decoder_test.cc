@@ -137,6 +137,16 @@ TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
        {Reply::kDeviceAttributes, Reply::kProtocolFlags},
        {}},
       {"split over reads", "a\x1b[?1", {}, {"a"}},
+      {"synchronized output set, reset",
+       "\x1b[?2026;1$y\x1b[?2026;2$y\x1b[?1;2c",
+       {Reply::kSynchronizedOutput, Reply::kSynchronizedOutput, Reply::kDeviceAttributes},
+       {}},
+      // Unknown (0), permanently set (3) or reset (4), another mode, or a
+      // report of an ANSI mode: read away, no key, no support.
+      {"mode reports that say no",
+       "\x1b[?2026;0$y\x1b[?2026;3$y\x1b[?2026;4$yx\x1b[?2027;1$y\x1b[2026;1$y\x1b[?2026;1$z",
+       {},
+       {"x"}},
   };
   for (const Case& c : cases) {
     RecordingListener listener;
@@ -155,23 +165,26 @@ TEST(KeyDecoderTest, RepliesAreReportedInOrderAndNeverBecomeKeys) {
   }
 }
 
-// The answers real terminals give to the protocol's query and the device
-// attributes request, as recorded by the emulator tests (Debian 12's
-// versions), whole and split at every byte.
+// The answers real terminals give to the start-up query (the protocol's,
+// synchronized output's, the device attributes), as recorded by the
+// emulator tests (Debian 12's versions), whole and split at every byte.
 TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
   struct Case {
     const char* terminal;
     std::string replies;
-    bool flags;  // the terminal has the keyboard protocol
+    bool flags;                 // the terminal has the keyboard protocol
+    bool synchronized = false;  // and synchronized output
   };
   const Case cases[] = {
-      {"xterm 379", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false},
-      {"kitty 0.26.5", "\x1b[?0u\x1b[?62;c", true},
+      {"xterm 379", "\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", false},
+      {"kitty 0.26.5", "\x1b[?0u\x1b[?2026;2$y\x1b[?62;c", true, true},
+      {"zutty 0.14", "\x1b[?64;1;9;15;21;22c", false},
+      {"rxvt-unicode 9.30, asked for updates", "\x1b[?2026;0$y\x1b[?1;2c", false},
       {"alacritty 0.11.0", "\x1b[?6c", false},
       {"st 0.9", "\x1b[?6c", false},
       {"rxvt-unicode 9.30", "\x1b[?1;2c", false},
       {"mlterm 3.9.0", "\x1b[?63;1;2;3;4;6;7;15;18;22;29c", false},
-      {"VTE 0.70 (xfce4-terminal, sakura)", "\x1b[?65;1;9c", false},
+      {"VTE 0.70 (xfce4-terminal, sakura)", "\x1b[?2026;4$y\x1b[?65;1;9c", false},
       {"konsole 22.12", "\x1b[?62;1;4c", false},
       {"qterminal 1.2", "\x1b[?1;2c", false},
       {"tmux 3.3a", "\x1b[?1;2c", false},
@@ -191,6 +204,7 @@ TEST(KeyDecoderTest, RealTerminalsRepliesAreReadAsReplies) {
       for (const auto& heard : listener.heard) replies.push_back(heard.first);
       std::vector<Reply> expected;
       if (c.flags) expected.push_back(Reply::kProtocolFlags);
+      if (c.synchronized) expected.push_back(Reply::kSynchronizedOutput);
       expected.push_back(Reply::kDeviceAttributes);
       EXPECT_EQ(replies, expected) << c.terminal << " split " << split;
       EXPECT_TRUE(keys.empty()) << c.terminal << " split " << split;

@@ -119,6 +119,10 @@ class FakePlatform final : public console::Platform {
     log.push_back("end requested");
     return kRequestedStatus;
   }
+  int EndAsTerminalGone() override {
+    log.push_back("terminal gone");
+    return 1;
+  }
 
   Log log;
   std::string output;
@@ -160,12 +164,12 @@ TEST(ProgramTest, EachOutcomeOfARunBecomesItsStatus) {
        {.poll = Throws<TerminalGone>()},
        1,
        "",
-       {"hooks", "open", "abandon", "closed", "unhooks"}},
+       {"hooks", "open", "abandon", "closed", "terminal gone", "unhooks"}},
       {"display gone",
        {.present = Throws<TerminalGone>()},
        1,
        "",
-       {"hooks", "open", "abandon", "closed", "unhooks"}},
+       {"hooks", "open", "abandon", "closed", "terminal gone", "unhooks"}},
       {"restore not written",
        {.finish = Throws<OutputFailed>(ENOSPC)},
        1,

@@ -18,6 +18,8 @@ bool Contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
+constexpr std::string_view kSynchronizedOutputRequest = "\x1b[?2026$p";
+
 // A terminal behind its output queue, as far as a run can change it. A
 // write takes what fits in the queue; the terminal reads the queue while it
 // reads, and acts on what it reads: the cursor, autowrap, the protocol's
@@ -30,13 +32,15 @@ bool Contains(const std::string& text, std::string_view part) {
 struct FakeTerminal {
   std::size_t capacity = SIZE_MAX;  // what the queue holds while nobody reads
   bool reading = true;
-  bool answers = true;   // answers the device attributes requests
-  bool supports = true;  // has the protocol: answers its query with its flags
-  bool gone = false;     // refuses every write, and reads nothing more
+  bool answers = true;        // answers the device attributes requests
+  bool supports = true;       // has the protocol: answers its query with its flags
+  bool synchronizes = false;  // has synchronized output, and says so
+  bool gone = false;          // refuses every write, and reads nothing more
 
   bool raw = false;
   bool cursor_hidden = false;
   bool autowrap_off = false;
+  bool updating = false;           // an update begun, not ended: it shows nothing new
   int pushed = 0;                  // levels of the protocol pushed by the clock
   bool popped_the_shells = false;  // a pop with none of the clock's levels left
   std::string armed;               // what a fatal signal would write now
@@ -85,7 +89,8 @@ struct FakeTerminal {
     sequence.clear();
   }
   bool control_is_request() const {
-    return (sequence == "\x1b[c" && answers) || (sequence == "\x1b[?u" && supports);
+    return (sequence == "\x1b[c" && answers) || (sequence == "\x1b[?u" && supports) ||
+           (sequence == kSynchronizedOutputRequest && synchronizes);
   }
   void Act(std::string_view control, Millis written) {
     if (control == "\x1b[?25l") cursor_hidden = true;
@@ -97,7 +102,12 @@ struct FakeTerminal {
       if (pushed == 0 && !dropped) popped_the_shells = true;
       pushed = std::max(0, pushed - 1);
     }
+    if (control == kBeginUpdate) updating = true;
+    if (control == kEndUpdate) updating = false;
     if (control == "\x1b[?u" && supports) Answer(Reply::kProtocolFlags, written);
+    if (control == kSynchronizedOutputRequest && synchronizes) {
+      Answer(Reply::kSynchronizedOutput, written);
+    }
     if (control == kAttributesRequest && answers) Answer(Reply::kDeviceAttributes, written);
   }
   void Answer(Reply reply, Millis written) {
@@ -221,6 +231,7 @@ void ExpectAllGivenBack(const Driver& d, const char* what = "") {
   EXPECT_TRUE(after.armed.empty()) << what;
   EXPECT_FALSE(after.cursor_hidden) << what;
   EXPECT_FALSE(after.autowrap_off) << what;
+  EXPECT_FALSE(after.updating) << what;
   EXPECT_EQ(after.pushed, 0) << what;
   EXPECT_FALSE(after.popped_the_shells) << what;
   EXPECT_FALSE(d.model.RepliesDue(d.now)) << what;
@@ -279,6 +290,47 @@ TEST(RunModelTest, TheProtocolIsPushedOnlyWhereTheTerminalSaysSo) {
   }
 }
 
+// Each frame is one update only where the answer to the query, before the
+// attributes close it, says the terminal has synchronized output; then
+// every restore ends an update a frame cut short has left begun.
+TEST(RunModelTest, FramesAreUpdatesOnlyWhereTheTerminalSaysSo) {
+  struct Case {
+    const char* what;
+    bool synchronizes;
+    bool answers;      // the attributes request
+    bool reply_first;  // the mode's reply comes before the attributes
+    bool updates;
+  };
+  const Case cases[] = {
+      {"has it", true, true, true, true},
+      {"does not say so", false, true, true, false},
+      {"says so after the attributes", true, true, false, false},
+      {"says so and never answers the attributes", true, false, true, true},
+  };
+  for (const Case& c : cases) {
+    // The replies are heard as the case has them, not as the terminal gives them.
+    Driver d;
+    d.terminal.answers = false;
+    d.Start();
+    ASSERT_TRUE(Contains(d.written, kSynchronizedOutputRequest)) << c.what;
+    if (c.synchronizes && c.reply_first) d.model.Heard(Reply::kSynchronizedOutput, d.now);
+    if (c.answers) d.model.Heard(Reply::kDeviceAttributes, d.now);
+    if (c.synchronizes && !c.reply_first) d.model.Heard(Reply::kSynchronizedOutput, d.now);
+    d.Frame("second");
+    EXPECT_EQ(d.last_write == std::string(kBeginUpdate) + "\x1b[Hsecond" + std::string(kEndUpdate),
+              c.updates)
+        << c.what;
+    EXPECT_EQ(d.terminal.armed.starts_with(kEndUpdate), c.updates) << c.what;
+    // A frame cut short leaves the update begun: the ending ends it.
+    d.cut_next = 12;
+    d.Frame("third");
+    EXPECT_EQ(d.terminal.updating, c.updates) << c.what;
+    d.Carry(d.model.End(d.now));
+    EXPECT_EQ(d.last_write.starts_with(kEndUpdate), c.updates) << c.what;
+    ExpectAllGivenBack(d, c.what);
+  }
+}
+
 TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
   const struct {
     const char* what;
@@ -310,6 +362,31 @@ TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
   late.Carry(late.model.End(late.now));
   late.model.Heard(Reply::kDeviceAttributes, late.now + 1s);
   EXPECT_FALSE(late.model.RepliesDue(late.now + 1s));
+}
+
+// What a fatal signal must read away: a request in the write not yet
+// reported may have gone out; one answered or past its window is owed no
+// more.
+TEST(RunModelTest, TheRepliesOwedToAFatalSignal) {
+  RunModel model;
+  model.Wrote(model.Start(true).write.size(), Millis{0});
+  model.RepliesComeBack();
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 0u);
+  const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 1u) << "in the write";
+  model.Wrote(first.write.size(), Millis{0});
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 1u) << "written";
+  EXPECT_EQ(model.RepliesOwed(kReplyWindow), 0u) << "past its window";
+  model.Heard(Reply::kProtocolFlags, Millis{5});
+  EXPECT_EQ(model.RepliesOwed(Millis{5}), 1u) << "the flags answer no request";
+  model.Heard(Reply::kDeviceAttributes, Millis{6});
+  EXPECT_EQ(model.RepliesOwed(Millis{6}), 0u);
+  // The push goes out with a request of its own.
+  const Actions push = model.Waiting(Millis{10});
+  ASSERT_NE(push.write.find(kAttributesRequest), std::string::npos);
+  EXPECT_EQ(model.RepliesOwed(Millis{10}), 1u);
+  model.Wrote(1, Millis{10});
+  EXPECT_EQ(model.RepliesOwed(Millis{10}), 0u) << "cut short before the request";
 }
 
 TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
@@ -517,10 +594,11 @@ TEST(RunModelTest, AVanishedTerminalIsLeftAlone) {
 
 TEST(RunModelTest, TheLongestRestoreTextIsTheBound) {
   Driver d;
+  d.terminal.synchronizes = true;
   d.StartPushed();
   d.Carry(d.model.FrameReady("f", WindowPosition{1'000'000, 70'000}));
   EXPECT_EQ(d.terminal.armed.size(), kLongestRestoreText);
-  EXPECT_TRUE(d.terminal.armed.starts_with("\x1b[65535;65535H"));
+  EXPECT_TRUE(d.terminal.armed.starts_with(std::string(kEndUpdate) + "\x1b[65535;65535H"));
 }
 
 // Long random runs of events against a terminal that stalls, fills and
@@ -546,6 +624,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     // Only a terminal answers.
     d.terminal.answers = d.droppable && chance(70);
     d.terminal.supports = chance(60);
+    d.terminal.synchronizes = chance(50);
     d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
     bool running = true;
     Millis handed_back{0};
@@ -617,6 +696,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
         const FakeTerminal after = d.terminal.AfterFatalSignal(d.now);
         EXPECT_FALSE(after.cursor_hidden) << "after a fatal signal";
         EXPECT_FALSE(after.autowrap_off) << "after a fatal signal";
+        EXPECT_FALSE(after.updating) << "after a fatal signal";
         EXPECT_EQ(after.pushed, 0) << "after a fatal signal";
         EXPECT_FALSE(after.popped_the_shells) << "after a fatal signal";
       }

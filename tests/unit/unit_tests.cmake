@@ -7,6 +7,7 @@ set(ZENDRIVO_UNIT_TESTS
   clock_services_test.cc
   command_line_test.cc
   console_cells_test.cc
+  console_font_test.cc
   console_model_test.cc
   decoration_test.cc
   drawing_test.cc
