@@ -2,11 +2,11 @@
 //   zendrivo_encode_bench [--bytes]
 //
 // The clock's own drawing, on a time source that moves a second at a time,
-// fills the cells of two minutes of redraws (two of them at a new minute);
-// each goes through the presentation and the encoder as on a terminal of
-// 80 x 25 in the bench's environment (256 colours, UTF-8), the frame ending
-// parked as every frame does. Prints the median time of presenting and
-// encoding an idle second's redraw, with the caches as the redraw before
+// fills the screens of two minutes of redraws (two of them at a new
+// minute); each is drawn into the window's grid and goes through the
+// presentation and the encoder as on a terminal of 80 x 25 in the bench's environment (256 colours, UTF-8), the frame ending
+// parked as every frame does. Prints the median time of drawing the grid,
+// presenting and encoding an idle second's redraw, with the caches as the redraw before
 // left them and with them flushed first (as after a second's sleep), and
 // the bytes per redraw. With --bytes it writes the redraws' bytes to
 // standard output instead, at every colour depth, with and without UTF-8
@@ -17,10 +17,12 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "clock/drawing.h"
 #include "clock/glyphs.h"
+#include "clock/window_drawing.h"
 #include "console/capabilities.h"
 #include "console/clock_services.h"
 #include "console/frame_bytes.h"
@@ -36,9 +38,10 @@ using Nanoseconds = std::chrono::nanoseconds;
 
 constexpr int kRedraws = 120;
 
-// One redraw's cells, and whether they show a new minute.
+// One redraw's screen and what it drew, and whether it shows a new minute.
 struct Second {
-  console::Cells cells;
+  console::Screen screen;
+  clock::ClockFace face;
   bool new_minute;
 };
 
@@ -53,30 +56,34 @@ std::vector<Second> Seconds() {
   std::vector<Second> seconds;
   for (int second = 0; second <= kRedraws; ++second) {
     const std::string time = clock.ReadTimeString();
-    clock::DrawTime(screen, glyphs, time, clock);
-    seconds.push_back({screen.cells(), time.ends_with(":00")});
+    clock::ClockFace face = clock::DrawTime(screen, glyphs, time, clock);
+    seconds.push_back({screen, std::move(face), time.ends_with(":00")});
     time_source.Advance(std::chrono::seconds(1));
   }
   return seconds;
 }
 
-// A display of the picture: the presentation and the encoder.
+// A display of the picture: the window's grid drawn, the presentation and
+// the encoder.
 class Display {
  public:
   explicit Display(console::Capabilities capabilities) : encoder_(capabilities) {}
 
-  // Presents `cells` (a refresh first where they show a new minute) and
-  // appends the frame's bytes to `out`.
-  void Redraw(const console::Cells& cells, bool new_minute, std::string& out) {
-    if (new_minute) presentation_.Refresh();
-    presentation_.Present(cells);
+  // Draws `second`'s grid, presents it (a refresh first where it shows a
+  // new minute) and appends the frame's bytes to `out`.
+  void Redraw(const Second& second, std::string& out) {
+    if (second.new_minute) presentation_.Refresh();
+    drawing_.Draw(console::WindowShape{}, second.screen, second.face, grid_);
+    presentation_.Present(grid_);
     const auto frame = presentation_.NextFrame();
     if (!frame) return;
-    console::AppendFrameBytes(*frame, console::kColumns, encoder_, out);
+    console::AppendFrameBytes(*frame, encoder_, out);
     encoder_.Park(frame->exit.row, frame->exit.column, out);
   }
 
  private:
+  clock::WindowDrawing drawing_{false};
+  console::Grid grid_;
   console::Presentation presentation_;
   console::FrameEncoder encoder_;
 };
@@ -101,7 +108,7 @@ int WriteBytes(const std::vector<Second>& seconds) {
         Display display({depth, utf8, true, erases});
         std::string out;
         for (std::size_t at = 0; at < seconds.size(); ++at) {
-          display.Redraw(seconds[at].cells, seconds[at].new_minute, out);
+          display.Redraw(seconds[at], out);
           out.push_back('\n');
         }
         std::cout << out;
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
         out.clear();
         if (flush) FlushCaches();
         const auto start = std::chrono::steady_clock::now();
-        display.Redraw(seconds[at].cells, new_minute, out);
+        display.Redraw(seconds[at], out);
         const auto end = std::chrono::steady_clock::now();
         // The first picture and the new minute's are not the idle second.
         if (at == 0 || new_minute) continue;

@@ -98,7 +98,9 @@ constexpr char kStart[] = "exec to first picture";
 constexpr char kBackgroundCpu[] = "CPU while waiting in the background";
 constexpr char kFg[] = "fg to the whole picture, bash";
 
-constexpr char kCpuTarget[] = "<= 0.02 % of one core, <= 1.5 x the floor";
+constexpr char kCpuTarget[] = "<= 0.02 % of one core, <= 1.3 x the floor";
+// The most the idle clock may cost against the floor run beside it.
+constexpr double kMostCpuRatio = 1.3;
 constexpr char kWakeUpsTarget[] = "<= 2 per second";
 constexpr char kRedrawBytesTarget[] = "<= 1.1 x a careful writer of the same rows";
 constexpr char kLatenessTarget[] = "median <= 1 ms, p99 <= 5 ms";
@@ -125,7 +127,8 @@ struct Floor {
   std::optional<double> cpu_ms_per_minute;
   std::optional<double> wake_ups_per_second;
   std::optional<double> peak_resident_kib;
-  std::string failure;  // why there is none
+  std::vector<double> cpu_runs;  // each run's, in the order the runs started
+  std::string failure;           // why there is none
 };
 
 Floor FloorFigures(const Runs<IdleCost>& runs) {
@@ -141,6 +144,7 @@ Floor FloorFigures(const Runs<IdleCost>& runs) {
     peak.push_back(run.peak_resident_kib);
   }
   floor.cpu_ms_per_minute = Median(cpu);
+  floor.cpu_runs = cpu;
   floor.wake_ups_per_second = Median(wake_ups);
   floor.peak_resident_kib = Median(peak);
   return floor;
@@ -192,16 +196,31 @@ std::vector<Row> IdleRows(const Runs<IdleRun>& runs, const Floor& floor) {
   }
   const std::string of_redraws = std::to_string(bytes.size()) + " redraws";
 
+  // Each clock against the floor that ran beside it, under the same load:
+  // the median of those ratios, where every run of both was measured.
+  std::optional<double> cpu_ratio;
+  std::string ratio_text;
+  if (floor.cpu_runs.size() == runs.done.size()) {
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < runs.done.size(); ++k) {
+      if (floor.cpu_runs[k] > 0) ratios.push_back(runs.done[k].cpu_ms_per_minute / floor.cpu_runs[k]);
+    }
+    if (!ratios.empty()) {
+      cpu_ratio = Median(ratios);
+      ratio_text = Format("; %.2f x the floor beside it", *cpu_ratio) + " (median of " +
+                   std::to_string(ratios.size()) + " pairs)";
+    }
+  } else if (floor.cpu_ms_per_minute && *floor.cpu_ms_per_minute > 0) {
+    cpu_ratio = cpu / *floor.cpu_ms_per_minute;
+  }
   std::vector<Row> rows;
   const std::optional<bool> cpu_met =
-      floor.cpu_ms_per_minute
-          ? std::optional<bool>(share <= 0.02 && cpu <= 1.5 * *floor.cpu_ms_per_minute)
-          : std::nullopt;
+      cpu_ratio ? std::optional<bool>(share <= 0.02 && *cpu_ratio <= kMostCpuRatio) : std::nullopt;
   rows.push_back(Row{kCpu,
                      Format("%.2f ms per minute", cpu) + " = " + Format("%.4f %%", share) +
                          " of one core" +
                          BesideFloor(floor.cpu_ms_per_minute, "%.2f ms per minute", cpu) +
-                         " (medians of " + of_runs + " each)",
+                         " (medians of " + of_runs + " each)" + ratio_text,
                      kCpuTarget, cpu_met});
   rows.push_back(Row{kWakeUps,
                      Format("%.2f per second", wake_ups) +

@@ -5,6 +5,8 @@
 
 #include "clock/drawing.h"
 #include "clock/glyphs.h"
+#include "clock/window_drawing.h"
+#include "console/grid.h"
 
 namespace zendrivo::clock {
 
@@ -13,21 +15,27 @@ constexpr char kEscKey[] = "\x1b";
 }  // namespace
 
 void RunClock(console::Screen& screen, console::ClockServices& clock, console::KeySource& keyboard,
-              console::Display& display) {
+              console::Display& display, bool fill) {
   const GlyphTable glyphs = LoadGlyphTable();
   PrepareScreen(screen);
 
-  std::string shown;
+  WindowDrawing drawing(fill);
+  console::Grid grid;
+  console::WindowShape drawn_for;
+  ClockFace face;
   for (;;) {
     const std::string current = clock.ReadTimeString();
-    if (current != shown) {
-      // A new minute writes the whole picture again, to mend what others
-      // wrote over the frame; each second mends the time.
-      if (!shown.empty() && current.compare(0, 5, shown, 0, 5) != 0) display.Refresh();
-      shown = current;
-      DrawTime(screen, glyphs, shown, clock);
-      display.SetTimeText(shown);
-      display.Present(screen);
+    const console::WindowShape window = display.Window();
+    if (current != face.time || window != drawn_for) {
+      if (current != face.time) {
+        // A new minute writes the whole window again, to mend what others
+        // wrote over the frame; each second mends the time.
+        if (!face.time.empty() && current.compare(0, 5, face.time, 0, 5) != 0) display.Refresh();
+        face = DrawTime(screen, glyphs, current, clock);
+      }
+      drawing.Draw(window, screen, face, grid);
+      drawn_for = window;
+      display.Present(grid);
     }
     const std::string key = keyboard.PollKey();
     if (key == kEscKey || keyboard.Ended()) return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "clock/colours.h"
+#include "clock/layout.h"
 
 namespace zendrivo::clock {
 
@@ -13,34 +14,45 @@ void PaintDecoration(console::Screen& screen) {
   const std::string block(1, static_cast<char>(console::kFullBlock));
   const std::string edge(console::kColumns, static_cast<char>(console::kFullBlock));
   screen.SetColour(kRed, kLightGrey);
-  screen.MoveCursor(1, 1);
+  screen.MoveCursor(kBannerRow, 1);
   screen.WriteText(edge);
-  for (int row = 2; row <= console::kRows - 1; ++row) {
+  for (int row = kBannerRow + 1; row < kHintRow; ++row) {
     screen.MoveCursor(row, 1);
     screen.WriteText(block);
     screen.MoveCursor(row, console::kColumns);
     screen.WriteText(block);
   }
-  screen.MoveCursor(console::kRows, 1);
+  screen.MoveCursor(kHintRow, 1);
   screen.WriteText(edge);
   screen.SetColour(kBrightWhite, kRed);
-  screen.MoveCursor(1, 4);
+  screen.MoveCursor(kBannerRow, kBannerColumn);
   screen.WriteText(kTitleBanner);
-  screen.MoveCursor(console::kRows, 30);
+  screen.MoveCursor(kHintRow, kHintColumn);
   screen.WriteText(kExitHint);
 }
 
-void WriteDateLine(console::Screen& screen, console::ClockServices& clock) {
+std::string DateLineText(std::string_view date) {
+  std::string line = "Datum: ";
+  line += date.substr(3, 2);
+  line += '.';
+  line += date.substr(0, 2);
+  line += '.';
+  line += date.substr(6, 4);
+  return line;
+}
+
+std::string WriteDateLine(console::Screen& screen, console::ClockServices& clock) {
   // One reading for the whole line, so that it never mixes two dates.
   const std::string date = clock.ReadDateString();
   const std::string_view fields(date);
-  screen.MoveCursor(22, 32);
+  screen.MoveCursor(kDateRow, kDateColumn);
   screen.WriteText("Datum: ");
   screen.WriteText(fields.substr(3, 2));
   screen.WriteText(".");
   screen.WriteText(fields.substr(0, 2));
   screen.WriteText(".");
   screen.WriteLine(fields.substr(6, 4));
+  return DateLineText(date);
 }
 
 }  // namespace zendrivo::clock

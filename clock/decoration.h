@@ -1,6 +1,7 @@
 // What stays put on the screen, and the date line under the digits.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "console/clock_services.h"
@@ -19,9 +20,12 @@ inline constexpr std::string_view kExitHint = "Beenden mit Esc-Taste ";
 // banner and the exit hint over it in 15 on 4. Leaves the colours at 15 on 4.
 void PaintDecoration(console::Screen& screen);
 
-// "Datum: dd.mm.yyyy" on row 22 from column 32 in the current colours, from
-// one reading of the date, ending with a line end: the cursor is left at
-// row 23, column 1.
-void WriteDateLine(console::Screen& screen, console::ClockServices& clock);
+// The date line, "Datum: dd.mm.yyyy", of a date string "mm-dd-yyyy".
+std::string DateLineText(std::string_view date);
+
+// The date line on row 22 from column 32 in the current colours, from one
+// reading of the date, ending with a line end: the cursor is left at row
+// 23, column 1. Returns the line.
+std::string WriteDateLine(console::Screen& screen, console::ClockServices& clock);
 
 }  // namespace zendrivo::clock

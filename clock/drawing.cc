@@ -12,10 +12,14 @@ void PrepareScreen(console::Screen& screen) {
   screen.SetColour(kBlue, kLightGrey);
 }
 
-void DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
-              console::ClockServices& clock) {
-  DrawDigitRows(screen, glyphs, time);
-  WriteDateLine(screen, clock);
+ClockFace DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
+                   console::ClockServices& clock) {
+  ClockFace face;
+  face.time = time;
+  face.digits = DigitRowTexts(glyphs, time);
+  DrawDigitRows(screen, face.digits);
+  face.date_line = WriteDateLine(screen, clock);
+  return face;
 }
 
 }  // namespace zendrivo::clock

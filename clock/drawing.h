@@ -3,6 +3,7 @@
 // turn; the README's picture is drawn by them too.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "clock/glyphs.h"
@@ -11,13 +12,21 @@
 
 namespace zendrivo::clock {
 
+// What a pass drew, as the forms other than the picture draw it again.
+struct ClockFace {
+  std::string time;       // "hh:mm:ss"
+  DigitRows digits;       // its rows in the glyphs
+  std::string date_line;  // "Datum: dd.mm.yyyy"
+};
+
 // The whole screen light grey (1 on 7), then the frame, the title banner and
 // the exit hint; leaves the colours at 1 on 7 for what the passes write.
 void PrepareScreen(console::Screen& screen);
 
 // The fourteen digit rows for `time`, "hh:mm:ss", then the date line from
-// one reading of the date; leaves the cursor at row 23, column 1.
-void DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
-              console::ClockServices& clock);
+// one reading of the date; leaves the cursor at row 23, column 1. Returns
+// what it drew.
+ClockFace DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
+                   console::ClockServices& clock);
 
 }  // namespace zendrivo::clock

@@ -187,9 +187,6 @@ GlyphTable LoadGlyphTable() {
 
 namespace {
 
-// Columns 4-78: the span of the widest picture.
-constexpr std::size_t kDigitAreaWidth = 75;
-
 int DigitAt(std::string_view time, std::size_t index) {
   if (time.size() != 8 || time[index] < '0' || time[index] > '9') throw console::RefusedCall();
   return time[index] - '0';
@@ -197,26 +194,43 @@ int DigitAt(std::string_view time, std::size_t index) {
 
 }  // namespace
 
-void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time) {
+DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time) {
   const std::array<int, 6> digits = {DigitAt(time, 0), DigitAt(time, 1), DigitAt(time, 3),
                                      DigitAt(time, 4), DigitAt(time, 6), DigitAt(time, 7)};
-  const std::string blank(kDigitAreaWidth, ' ');
+  const auto glyph = [&](std::size_t piece, std::size_t r) -> const std::string& {
+    return glyphs[static_cast<std::size_t>(digits[piece])][r];
+  };
+  DigitRows rows;
+  for (std::size_t r = 0; r < kGlyphRows; ++r) {
+    const std::string& colon = glyphs[kColonGlyph][r];
+    std::string& row = rows[r];
+    row.reserve(static_cast<std::size_t>(kDigitAreaColumns));
+    row += glyph(0, r);
+    row += ' ';
+    row += glyph(1, r);
+    row += colon;
+    row += glyph(2, r);
+    row += ' ';
+    row += glyph(3, r);
+    row += colon;
+    row += glyph(4, r);
+    row += ' ';
+    row += glyph(5, r);
+  }
+  return rows;
+}
+
+void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time) {
+  DrawDigitRows(screen, DigitRowTexts(glyphs, time));
+}
+
+void DrawDigitRows(console::Screen& screen, const DigitRows& rows) {
+  const std::string blank(static_cast<std::size_t>(kDigitAreaColumns), ' ');
   for (std::size_t r = 0; r < kGlyphRows; ++r) {
     screen.MoveCursor(kDigitTopRow + static_cast<int>(r), kDigitLeftColumn);
     screen.WriteText(blank);
     screen.MoveCursor(kDigitLeftColumn);
-    const std::string& colon = glyphs[kColonGlyph][r];
-    screen.WriteText(glyphs[static_cast<std::size_t>(digits[0])][r]);
-    screen.WriteText(" ");
-    screen.WriteText(glyphs[static_cast<std::size_t>(digits[1])][r]);
-    screen.WriteText(colon);
-    screen.WriteText(glyphs[static_cast<std::size_t>(digits[2])][r]);
-    screen.WriteText(" ");
-    screen.WriteText(glyphs[static_cast<std::size_t>(digits[3])][r]);
-    screen.WriteText(colon);
-    screen.WriteText(glyphs[static_cast<std::size_t>(digits[4])][r]);
-    screen.WriteText(" ");
-    screen.WriteText(glyphs[static_cast<std::size_t>(digits[5])][r]);
+    screen.WriteText(rows[r]);
   }
 }
 

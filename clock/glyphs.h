@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock/layout.h"
 #include "console/screen.h"
 
 namespace zendrivo::clock {
@@ -19,11 +20,11 @@ inline constexpr int kGlyphCount = 11;
 inline constexpr int kGlyphRows = 14;
 inline constexpr int kColonGlyph = 10;
 inline constexpr auto kGlyphRowTextCount = static_cast<std::size_t>(kGlyphCount * kGlyphRows);
-// Screen row of glyph row 0, and the first column of the digit area.
-inline constexpr int kDigitTopRow = 6;
-inline constexpr int kDigitLeftColumn = 4;
 
 using GlyphTable = std::array<std::array<std::string, kGlyphRows>, kGlyphCount>;
+// The fourteen rows of a time in the glyphs, code page 437, each its
+// pieces one after the other: what the digit area shows from its left.
+using DigitRows = std::array<std::string, kGlyphRows>;
 
 // The font as stored: glyph 0 to 10, each from row 0 to 13, with '#' for a
 // full block and '.' for a space.
@@ -32,11 +33,18 @@ extern const std::array<std::string_view, kGlyphRowTextCount> GlyphRowTexts;
 // The table of glyph rows in screen characters (code 219 and spaces).
 GlyphTable LoadGlyphTable();
 
+// The rows of the six digits of an "hh:mm:ss" time string: a space inside
+// each pair and a colon between pairs. A time string without digits where
+// they belong is refused.
+DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time);
+
 // Draws the six digits of an "hh:mm:ss" time string into rows 6-19 from
 // column 4 in the current colours: each row is first blanked over columns
 // 4-78, then its pieces follow each other with a space inside each pair and
 // a colon between pairs. Leaves the cursor on row 19 right of the last
 // glyph. A time string without digits where they belong is refused.
 void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time);
+// The same for rows made already.
+void DrawDigitRows(console::Screen& screen, const DigitRows& rows);
 
 }  // namespace zendrivo::clock

@@ -42,9 +42,8 @@ int OutputFailure(console::Platform& platform, const console::OutputFailed& fail
 void RunClockOn(console::Run& run, const Command& command) {
   console::Screen screen;
   console::ClockServices clock(run.time_source());
-  if (command.fill) run.display().FillWindow();
   try {
-    RunClock(screen, clock, run.key_source(), run.display());
+    RunClock(screen, clock, run.key_source(), run.display(), command.fill);
   } catch (const console::TerminalGone&) {
     // Whichever side noticed it, nothing more goes to the terminal.
     run.Abandon();

@@ -1,33 +1,38 @@
-// What the clock loop needs of the place its screen is shown.
+// What the clock loop needs of the place its clock is shown.
 #pragma once
 
 #include <chrono>
-#include <string_view>
 
+#include "console/grid.h"
 #include "console/screen.h"
 
 namespace zendrivo::console {
 
+// The window the clock is drawn for.
+struct WindowShape {
+  int rows = kRows;
+  int columns = kColumns;
+  bool block_elements = false;  // it shows the block elements U+2580-U+259F
+  bool quadrants = true;        // of them the quadrants U+2596-U+259F too
+  friend bool operator==(const WindowShape&, const WindowShape&) = default;
+};
+
 class Display {
  public:
   virtual ~Display() = default;
-  // Makes the shown picture equal the screen's cells.
-  virtual void Present(const Screen& screen) = 0;
-  // The next Present writes the whole picture again, not only what changed
+  // The window as it is now: what the next grid presented must fit.
+  virtual WindowShape Window() const = 0;
+  // Makes the window show `grid`, which is as large as Window() says; one
+  // of another size (the window changed meanwhile) is not shown, and the
+  // clock draws one that fits next.
+  virtual void Present(const Grid& grid) = 0;
+  // The next Present writes the whole window again, not only what changed
   // and the time: what others wrote over it goes, without a flicker.
   virtual void Refresh() = 0;
   // Blocks for at most `timeout`, returning early when input arrives or a
-  // signal needs attention; takes the signals that have come, so a zero
-  // timeout only does that.
+  // signal needs attention (a resize among them); takes the signals that
+  // have come, so a zero timeout only does that.
   virtual void Wait(std::chrono::nanoseconds timeout) = 0;
-  // The time the next Present's cells show, "hh:mm:ss": what a window too
-  // small for the digits shows as text. A display that shows only the
-  // cells ignores it.
-  virtual void SetTimeText(std::string_view time) { static_cast<void>(time); }
-  // From now on a window much larger than the picture is filled with it:
-  // the digits scaled to the window, the frame along its edge (--fill). A
-  // display that cannot keeps the picture centred.
-  virtual void FillWindow() {}
 };
 
 }  // namespace zendrivo::console

@@ -8,15 +8,12 @@ namespace {
 constexpr std::string_view kClearWindow = "\x1b[0m\x1b[2J";
 }  // namespace
 
-void AppendFrameBytes(const Frame& frame, int window_columns, FrameEncoder& encoder,
-                      std::string& out) {
+void AppendFrameBytes(const Frame& frame, FrameEncoder& encoder, std::string& out) {
   if (frame.clear) {
     out += kClearWindow;
     encoder.Forget();
   }
-  if (frame.next != nullptr) encoder.Encode(frame.previous, *frame.next, frame.placement, out);
-  if (frame.form != nullptr)
-    encoder.EncodeForm(frame.form_previous, *frame.form, window_columns, out);
+  encoder.Encode(*frame.grid, *frame.written, out);
 }
 
 }  // namespace zendrivo::console

@@ -11,10 +11,8 @@
 
 namespace zendrivo::console {
 
-// Appends to `out` what draws `frame` in a window `window_columns` wide:
-// the window cleared, then the picture's cells or another form's cells. The cursor is left where
-// the last of them leaves it.
-void AppendFrameBytes(const Frame& frame, int window_columns, FrameEncoder& encoder,
-                      std::string& out);
+// Appends to `out` what draws `frame`: the window cleared, then the cells
+// it writes. The cursor is left where the last of them leaves it.
+void AppendFrameBytes(const Frame& frame, FrameEncoder& encoder, std::string& out);
 
 }  // namespace zendrivo::console

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,40 +10,69 @@ namespace zendrivo::console {
 
 namespace {
 
-constexpr std::string_view kBlockGlyph = "\xe2\x96\x88";  // U+2588 in UTF-8
+// A character of the Basic Multilingual Plane in UTF-8.
+void AppendUtf8(char32_t character, std::string& out) {
+  const auto code = static_cast<std::uint32_t>(character);
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xc0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  } else {
+    out.push_back(static_cast<char>(0xe0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
+  }
+}
+
+}  // namespace
 
 // A cell's character and attributes as the terminal shows them.
-struct Look {
-  char character;  // printable ASCII, or 0 for kBlockGlyph
+struct FrameEncoder::Look {
+  char32_t character;  // printable ASCII, or a character sent in UTF-8
   Pen pen;
   // A space in colour: its ink (the pen's foreground) is never seen, but
   // for the cursor, which some terminals paint in the cell's own colours.
   // Any ink that contrasts with the background will do.
   bool blank = false;
+  // A space in the terminal's own colours.
+  bool plain = false;
 
-  std::size_t size() const { return character == 0 ? kBlockGlyph.size() : 1; }
+  std::size_t size() const {
+    return character < 0x80 ? 1 : character < 0x800 ? 2 : 3;
+  }
   void AppendTo(std::string& out) const {
-    if (character == 0) {
-      out += kBlockGlyph;
+    if (character < 0x80) {
+      out.push_back(static_cast<char>(character));
     } else {
-      out.push_back(character);
+      AppendUtf8(character, out);
     }
   }
 };
 
-Look LookOf(const Cell& cell, const Capabilities& capabilities) {
+namespace {
+
+using Look = FrameEncoder::Look;
+
+Look LookOf(const GridCell& cell, const Capabilities& capabilities) {
+  if (cell.plain != 0) return Look{U' ', Pen{}, false, true};
   const bool colours = capabilities.colours != ColourDepth::kNone;
   const auto foreground = static_cast<std::uint8_t>(colours ? cell.attribute & 0x0f : 0);
   const auto background = static_cast<std::uint8_t>(colours ? (cell.attribute >> 4) & 0x07 : 0);
   const bool blink = (cell.attribute & 0x80) != 0;
-  if (cell.character == kFullBlock) {
-    if (blink && capabilities.utf8) return Look{0, Pen{foreground, background, true, false}};
-    if (!colours) return Look{' ', Pen{0, 0, blink, true}};
-    return Look{' ', Pen{foreground, foreground, blink, false}, true};
+  const char32_t character = cell.character;
+  if (character == kFullBlockCharacter) {
+    if (blink && capabilities.utf8) {
+      return Look{kFullBlockCharacter, Pen{foreground, background, true, false}};
+    }
+    if (!colours) return Look{U' ', Pen{0, 0, blink, true}};
+    return Look{U' ', Pen{foreground, foreground, blink, false}, true};
   }
-  const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
-  return Look{printable ? static_cast<char>(cell.character) : '?',
-              Pen{foreground, background, blink, false}, colours && cell.character == ' '};
+  const bool printable = character >= 0x20 && character <= 0x7e;
+  const bool own_glyph = capabilities.utf8 && character >= 0xa0 && character < 0x10000 &&
+                         (character < 0xd800 || character > 0xdfff);
+  return Look{printable || own_glyph ? character : U'?', Pen{foreground, background, blink, false},
+              colours && character == U' '};
 }
 
 // Luma of a PC colour, 0-255 (ITU-R BT.601 weights).
@@ -80,39 +107,6 @@ bool Shows(const Pen& pen, const Look& look) {
   const std::uint8_t colour = pen.reverse ? pen.foreground : pen.background;
   const std::uint8_t ink = pen.reverse ? pen.background : pen.foreground;
   return colour == look.pen.background && pen.blink == look.pen.blink && Contrasts(ink, colour);
-}
-
-// Cells compare equal exactly when their bytes do: rows are compared by
-// their bytes, in words, with no branch per cell.
-static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
-
-std::uint16_t BytesOf(const Cell* cell) {
-  std::uint16_t bytes;
-  std::memcpy(&bytes, cell, sizeof bytes);
-  return bytes;
-}
-
-// Marks the cells of row `b` that differ from those of row `a`.
-void Differing(const Cell* a, const Cell* b, std::array<bool, kColumns>& marks) {
-  for (std::size_t column = 0; column < kColumns; ++column) {
-    marks[column] = BytesOf(a + column) != BytesOf(b + column);
-  }
-}
-
-// The first column (from 0) where rows `a` and `b` differ; kColumns if none.
-int FirstDifference(const Cell* a, const Cell* b) {
-  constexpr int kPerWord = sizeof(std::uint64_t) / sizeof(Cell);
-  static_assert(kColumns % kPerWord == 0);
-  int column = 0;
-  for (; column < kColumns; column += kPerWord) {
-    std::uint64_t left;
-    std::uint64_t right;
-    std::memcpy(&left, a + column, sizeof left);
-    std::memcpy(&right, b + column, sizeof right);
-    if (left != right) break;
-  }
-  while (column < kColumns && BytesOf(a + column) == BytesOf(b + column)) ++column;
-  return column;
 }
 
 // PC colour bits are blue 1, green 2, red 4; ANSI's are red 1, green 2, blue 4.
@@ -176,7 +170,9 @@ std::vector<int> ColourParameters(ColourDepth depth, bool foreground, std::uint8
 }
 
 // Length of the decimal form of a small positive number.
-std::size_t DigitCount(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+std::size_t DigitCount(int value) {
+  return value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+}
 
 // Whether blanks of two colours may take turns in reverse video at
 // `depth`. Some terminals (zutty) lose a 24-bit colour across SGR 7 and
@@ -221,6 +217,9 @@ Pen PenFor(const Look& look, const Pen* current, int next_colour, bool reverse_t
 
 }  // namespace
 
+FrameEncoder::~FrameEncoder() = default;
+FrameEncoder::FrameEncoder(FrameEncoder&&) noexcept = default;
+
 FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabilities) {
   for (std::uint8_t pc = 0; pc < 16; ++pc) {
     for (const bool foreground : {true, false}) {
@@ -241,19 +240,15 @@ void FrameEncoder::Forget() {
   pen_reset_ = false;
 }
 
-void FrameEncoder::Restore(const Cursor& cursor) {
-  row_ = cursor.row;
-  column_ = cursor.column;
-  pen_ = cursor.pen;
-  pen_known_ = cursor.pen_known;
-  pen_reset_ = cursor.pen_reset;
-}
-
-void FrameEncoder::Park(int row, int column, std::string& out) {
+void FrameEncoder::ResetPen(std::string& out) {
   if (!pen_reset_) out += "\x1b[0m";
   pen_ = Pen{};
   pen_known_ = false;
   pen_reset_ = true;
+}
+
+void FrameEncoder::Park(int row, int column, std::string& out) {
+  ResetPen(out);
   MoveTo(row, column, out);
 }
 
@@ -272,6 +267,21 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
 
 void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (pen_known_ && pen == pen_) return;
+  const auto pack = [](const Pen& p) {
+    return std::uint64_t{p.foreground} | std::uint64_t{p.background} << 8 |
+           std::uint64_t{p.blink} << 16 | std::uint64_t{p.reverse} << 17;
+  };
+  const std::uint64_t key = pack(pen_) | std::uint64_t{pen_known_} << 18 |
+                            std::uint64_t{pen_reset_} << 19 | pack(pen) << 24;
+  PenChange& change = pen_changes_[(key ^ key >> 24 ^ key >> 13) % pen_changes_.size()];
+  if (change.key == key) {
+    out += change.bytes;
+    pen_ = pen;
+    pen_known_ = true;
+    pen_reset_ = false;
+    return;
+  }
+  const std::size_t begin = out.size();
   SgrWriter sgr(out);
   // From the terminal's own attributes every colour and attribute is set;
   // a VT100 knows no SGR 25 or 27, so without colours an attribute is
@@ -291,139 +301,111 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse)
     sgr.Add(pen.reverse ? "7" : "27", 1);
   sgr.Finish();
+  change.key = key;
+  change.bytes.assign(out, begin);
   pen_ = pen;
   pen_known_ = true;
   pen_reset_ = false;
 }
 
-void FrameEncoder::Encode(const Cells* shown, const Cells& next, const Placement& placement,
-                          std::string& out) {
+void FrameEncoder::Encode(const Grid& grid, const WriteMarks& written, std::string& out) {
   // A frame of the clock is a few kilobytes: grown once, not by doubling.
   out.reserve(out.size() + 4096);
-  for (int row = 1; row <= kRows; ++row) {
-    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
-    if (window_row == 0) continue;
-    const std::size_t row_start = static_cast<std::size_t>((row - 1) * kColumns);
-    const Cell* cells = next.data() + row_start;
-    // Most rows stay as they were: one comparison of the whole row skips
-    // them.
-    if (shown != nullptr &&
-        std::memcmp(shown->data() + row_start, cells, kColumns * sizeof(Cell)) == 0) {
-      continue;
-    }
-    Marks written;
-    if (shown == nullptr) {
-      written.fill(true);
-    } else {
-      Differing(shown->data() + row_start, cells, written);
-    }
-
-    // The steps of the row's last encoding that looked only at cells
-    // before the first that differs now are taken as they were.
-    RowRecord& record = records_[static_cast<std::size_t>(row - 1)];
-    int first_column = 1;
-    if (record.valid && record.window_row == window_row && record.left == placement.left &&
-        record.window_columns == placement.columns && record.written == written &&
-        record.entry == Now()) {
-      const int differs = FirstDifference(record.cells.data(), cells) + 1;
-      // The steps look at ever later cells.
-      const auto kept = static_cast<std::size_t>(
-          std::partition_point(record.steps.begin(), record.steps.end(),
-                               [&](const Step& step) { return step.reach < differs; }) -
-          record.steps.begin());
-      if (kept == record.steps.size()) {
-        out += record.bytes;
-        Restore(record.exit);
-        continue;
-      }
-      const Step& resume = record.steps[kept];
-      out.append(record.bytes, 0, resume.offset);
-      record.bytes.resize(resume.offset);
-      record.steps.resize(kept);
-      Restore(resume.cursor);
-      first_column = resume.column;
-    } else {
-      record.valid = true;
-      record.window_row = window_row;
-      record.left = placement.left;
-      record.window_columns = placement.columns;
-      record.written = written;
-      record.entry = Now();
-      record.bytes.clear();
-      record.steps.clear();
-    }
-    std::copy(cells, cells + kColumns, record.cells.begin());
-    const std::size_t row_begin = out.size() - record.bytes.size();
-    EncodeRow(cells, written, window_row, placement, first_column, row_begin, record, out);
-    record.bytes.append(out, row_begin + record.bytes.size());
-    record.exit = Now();
+  // Another program's output may have moved the cursor since the last
+  // frame parked it: the first write moves it.
+  row_ = 0;
+  column_ = 0;
+  for (int row = 0; row < grid.rows(); ++row) {
+    if (written.span(row).last >= written.span(row).first) EncodeRow(grid, written, row, out);
   }
 }
 
-void FrameEncoder::EncodeRow(const Cell* cells, const Marks& written, int window_row,
-                             const Placement& placement, int column, std::size_t row_begin,
-                             RowRecord& record, std::string& out) {
-  const auto changed = [&](int at) { return written[static_cast<std::size_t>(at - 1)]; };
-  const auto look_at = [&](int at) { return LookOf(cells[at - 1], capabilities_); };
-  for (; column <= kColumns; ++column) {
+void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int row,
+                             std::string& out) {
+  const GridCell* const cells = grid.row(row);
+  const int columns = grid.columns();
+  const int window_row = row + 1;
+  const RowSpan& span = written.span(row);
+  const auto changed = [&](int at) { return written.marked(row, at - 1); };
+  // Each made once, where it is looked at: inside a run of like cells
+  // most never are.
+  looks_.resize(static_cast<std::size_t>(columns));
+  looks_made_.assign(static_cast<std::size_t>(columns), 0);
+  const auto look_at = [&](int at) -> const Look& {
+    const auto k = static_cast<std::size_t>(at - 1);
+    if (looks_made_[k] == 0) {
+      looks_[k] = LookOf(cells[k], capabilities_);
+      looks_made_[k] = 1;
+    }
+    return looks_[k];
+  };
+  // Whether the attributes set now show `look` as it must look.
+  const auto pen_shows = [&](const Look& look) {
+    if (look.plain) return pen_reset_;
+    return pen_known_ && Shows(pen_, look);
+  };
+  for (int column = span.first + 1; column <= span.last + 1; ++column) {
     if (!changed(column)) continue;
-    const int window_column = placement.left + column;
     Look look = look_at(column);
-    // A run of blanks of one colour is written in one pen. The colour of
-    // the blank after it helps choose the pen's ink.
+    // A run of blanks of one colour (or of the terminal's own) is written
+    // in one pen. The colour of the blank after it helps choose the pen's
+    // ink.
     int run = 1;
     int next_colour = -1;
-    if (look.blank) {
+    if (look.blank || look.plain) {
       const auto alike = [&](int at) {
         // A cell like the one before it looks like it.
         if (cells[at - 1] == cells[at - 2]) return true;
-        const Look other = look_at(at);
+        const Look& other = look_at(at);
+        if (look.plain) return other.plain;
         return other.blank && other.pen.background == look.pen.background &&
                other.pen.blink == look.pen.blink;
       };
-      while (column + run <= kColumns && alike(column + run)) ++run;
-      if (column + run <= kColumns) {
-        const Look after = look_at(column + run);
+      while (column + run <= columns && alike(column + run)) ++run;
+      if (column + run <= columns) {
+        const Look& after = look_at(column + run);
         if (after.blank) next_colour = after.pen.background;
       }
     }
-    // Nothing that follows looks at a cell beyond the one after the run.
-    const int reach = look.blank ? std::min(column + run, kColumns) : column;
-    record.steps.push_back(Step{static_cast<std::uint8_t>(column), static_cast<std::uint8_t>(reach),
-                                static_cast<std::uint16_t>(out.size() - row_begin), Now()});
-    look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour,
-                      TurnsInReverse(capabilities_.colours));
+    if (!look.plain) {
+      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour,
+                        TurnsInReverse(capabilities_.colours));
+    }
 
-    if (row_ == window_row && column_ < window_column && pen_known_) {
+    if (row_ == window_row && column_ != 0 && column_ < column) {
       // A short gap of unchanged cells in the current attributes is
       // cheaper to write again than to jump over.
-      const int gap = window_column - column_;
+      const int gap = column - column_;
       const std::size_t jump_cost = 3 + (gap > 1 ? DigitCount(gap) : 0);
       std::size_t rewrite_cost = 0;
       bool rewrite = true;
       for (int k = 0; rewrite && k < gap; ++k) {
-        const Look unchanged = look_at(column - gap + k);
+        const Look& unchanged = look_at(column - gap + k);
         rewrite_cost += unchanged.size();
-        rewrite = Shows(pen_, unchanged) && rewrite_cost < jump_cost;
+        rewrite = pen_shows(unchanged) && rewrite_cost < jump_cost;
       }
       if (rewrite) {
         for (int k = 0; k < gap; ++k) look_at(column - gap + k).AppendTo(out);
       } else {
         AppendForward(gap, out);
       }
-      column_ = window_column;
+      column_ = column;
     }
-    MoveTo(window_row, window_column, out);
-    SetPen(look.pen, out);
+    MoveTo(window_row, column, out);
+    if (look.plain) {
+      ResetPen(out);
+    } else {
+      SetPen(look.pen, out);
+    }
 
-    if (look.blank) {
+    if (look.blank || look.plain) {
       // The run is written at once, or, where the erase and the move past
       // it are shorter than the spaces, erased: ECH erases with the
       // background just set and leaves the cursor where it stands, for
       // the next write to move on from.
       while (run > 1 && !changed(column + run - 1)) --run;
       bool more_in_row = false;
-      for (int later = column + run; !more_in_row && later <= kColumns; ++later) {
+      for (int later = column + run; !more_in_row && later <= span.last + 1; ++later) {
         more_in_row = changed(later);
       }
       const std::size_t erase_cost = (more_in_row ? 2 : 1) * (3 + DigitCount(run));
@@ -441,87 +423,10 @@ void FrameEncoder::EncodeRow(const Cell* cells, const Marks& written, int window
       look.AppendTo(out);
     }
     column += run - 1;
-    const int last = window_column + run - 1;
     // Autowrap is off, so a write into the window's last column leaves
     // the cursor there; other terminals differ, so forget it.
-    column_ = last < placement.columns ? last + 1 : 0;
+    column_ = column < columns ? column + 1 : 0;
     if (column_ == 0) row_ = 0;
-  }
-}
-
-namespace {
-
-// A character of the Basic Multilingual Plane in UTF-8.
-void AppendUtf8(char32_t character, std::string& out) {
-  const auto code = static_cast<std::uint32_t>(character);
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xe0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  }
-}
-
-}  // namespace
-
-void FrameEncoder::EncodeForm(const FormCells* shown, const FormCells& next, int window_columns,
-                              std::string& out) {
-  // A form of another size or place is written whole.
-  if (shown != nullptr && (shown->top != next.top || shown->left != next.left ||
-                           shown->rows != next.rows || shown->columns != next.columns)) {
-    shown = nullptr;
-  }
-  // The full block and ASCII look as in the picture; a block element
-  // has the colours of a character, and is no blank.
-  const auto look_of = [&](const FormCell& cell) {
-    const char32_t character = cell.character;
-    const bool own_glyph = capabilities_.utf8 && character >= 0xa0 && character < 0x10000 &&
-                           (character < 0xd800 || character > 0xdfff) &&
-                           character != kFullBlockCharacter;
-    const unsigned char as_cell = character == kFullBlockCharacter ? kFullBlock
-                                  : character < 0x80 ? static_cast<unsigned char>(character)
-                                  : own_glyph        ? static_cast<unsigned char>(' ')
-                                                     : static_cast<unsigned char>('?');
-    Look look = LookOf(Cell{as_cell, cell.attribute}, capabilities_);
-    if (own_glyph) look.blank = false;
-    return std::pair{look, own_glyph};
-  };
-  for (int row = 0; row < next.rows; ++row) {
-    for (int column = 0; column < next.columns; ++column) {
-      const FormCell& cell = next.at(row, column);
-      if (shown != nullptr && shown->at(row, column) == cell) continue;
-      const int window_row = next.top + row + 1;
-      const int window_column = next.left + column + 1;
-      if (window_column > window_columns) break;
-      auto [look, own_glyph] = look_of(cell);
-      // A blank's ink contrasts with its colour, for the cursor; the
-      // colour of a blank after it helps choose it, as in the picture.
-      int next_colour = -1;
-      if (look.blank && column + 1 < next.columns) {
-        const Look after = look_of(next.at(row, column + 1)).first;
-        if (after.blank) next_colour = after.pen.background;
-      }
-      look.pen = PenFor(look, pen_known_ ? &pen_ : nullptr, next_colour,
-                        TurnsInReverse(capabilities_.colours));
-      if (row_ == window_row && column_ != 0 && column_ < window_column) {
-        const int gap = window_column - column_;
-        AppendForward(gap, out);
-        column_ = window_column;
-      }
-      MoveTo(window_row, window_column, out);
-      SetPen(look.pen, out);
-      if (own_glyph) {
-        AppendUtf8(cell.character, out);
-      } else {
-        look.AppendTo(out);
-      }
-      column_ = window_column < window_columns ? window_column + 1 : 0;
-      if (column_ == 0) row_ = 0;
-    }
   }
 }
 

@@ -1,23 +1,17 @@
-// Turns changes of the cell buffer into terminal bytes, as a pure function
-// of what the terminal shows, what it should show and what it can show.
+// Turns the window's cells into terminal bytes, as a pure function of the
+// cells, which of them to write and what the terminal can show.
 //
-// Only changed cells are written. The cursor is moved only where the next
+// Only the cells marked are written. The cursor is moved only where the next
 // changed cell is not where the last write left it, by the shortest of a
 // forward move, a rewrite of a short gap and an absolute move. A run of
 // changed blanks of one colour is erased (ECH, which erases in the
 // background set) where that and the move past it are shorter than the
 // spaces. A colour sequence is sent only where the colours differ from the
 // cell written before, and the first one starts from a reset, so the
-// picture never depends on the terminal's default colours. No sequence carries more than
-// 10 parameters, the most some terminals take: a longer colour change is
+// clock never depends on the terminal's default colours, but for its plain
+// cells, which are blanks in them (after SGR 0). No sequence carries more
+// than 10 parameters, the most some terminals take: a longer colour change is
 // sent as two.
-//
-// A row's bytes depend only on its cells, which of them are to be written,
-// where it is placed and where the cursor and the pen stand when it begins. The encoder keeps
-// each row's last bytes and replays them as far as the row is the same:
-// only from the first step that looks at a changed cell on is it encoded
-// again. The clock, redrawing its fourteen digit rows every second, thus
-// encodes little more than the digits that changed.
 //
 // Characters: a full block is sent as a space whose background is the
 // block's colour: seamless in every font, and plain ASCII. The ink of a
@@ -29,9 +23,11 @@
 // some terminals lose a 24-bit colour across SGR 7 and 27, so with 24
 // bits every colour is set as it is. A blinking block cannot be
 // a space, since blinking hides only the foreground: in a UTF-8 locale it
-// is U+2588 in the block's colour. Any other character outside printable
-// ASCII is shown as '?', so no control byte ever reaches the terminal
-// from the buffer.
+// is U+2588 in the block's colour. Other characters beyond ASCII (the
+// block elements of the small forms) are sent in UTF-8 where the locale is
+// UTF-8, in a character's colours; anything else outside printable ASCII
+// is shown as '?', so no control byte ever reaches the terminal from the
+// cells.
 //
 // Colours by depth: with 16 colours PC 1 (blue) is ANSI 4, PC 4 (red) ANSI 1
 // and PC 8-15 are the bright ANSI colours; with 256 the nearest palette
@@ -46,9 +42,7 @@
 #include <vector>
 
 #include "console/capabilities.h"
-#include "console/form_cells.h"
-#include "console/screen.h"
-#include "console/window_fit.h"
+#include "console/grid.h"
 
 namespace zendrivo::console {
 
@@ -64,17 +58,13 @@ struct Pen {
 class FrameEncoder {
  public:
   explicit FrameEncoder(Capabilities capabilities);
+  ~FrameEncoder();
+  FrameEncoder(FrameEncoder&&) noexcept;
 
-  // Appends to `out` the bytes that turn the terminal from showing `shown`
-  // into showing `next`; with `shown` null, every cell is written. Rows
-  // the placement leaves out are not written.
-  void Encode(const Cells* shown, const Cells& next, const Placement& placement, std::string& out);
-  // The same for another form's cells, in a window `window_columns` wide:
-  // blocks and spaces as in the picture, each blank's ink contrasting with
-  // its colour; its characters other than printable ASCII and the full
-  // block are sent in UTF-8 where the locale is UTF-8, as '?' elsewhere.
-  void EncodeForm(const FormCells* shown, const FormCells& next, int window_columns,
-                  std::string& out);
+  // Appends to `out` the bytes that write the cells of `grid` that
+  // `written` marks, in a window of the grid's size, from wherever the
+  // cursor stands.
+  void Encode(const Grid& grid, const WriteMarks& written, std::string& out);
   // Appends an absolute move to a window row and column (from 1).
   void MoveTo(int row, int column, std::string& out);
   // Appends what leaves the terminal as the program's exit leaves it:
@@ -84,50 +74,16 @@ class FrameEncoder {
   // anything else has written to the terminal.
   void Forget();
 
- private:
-  // Which cells of a row are to be written.
-  using Marks = std::array<bool, kColumns>;
-  // Where the cursor stands and which pen is set: all a row's bytes depend
-  // on beyond its cells. The pen is the default while it is unknown.
-  struct Cursor {
-    int row = 0;
-    int column = 0;
-    Pen pen;
-    bool pen_known = false;
-    bool pen_reset = false;
-    friend bool operator==(const Cursor&, const Cursor&) = default;
-  };
-  // One turn of a row's encoding: from `column`, it looked at the row's
-  // cells up to `reach` and began at byte `offset` of the row's.
-  struct Step {
-    std::uint8_t column;
-    std::uint8_t reach;
-    std::uint16_t offset;  // a row's bytes are a few kilobytes at most
-    Cursor cursor;
-  };
-  // A row as last encoded, and what its bytes were made from.
-  struct RowRecord {
-    bool valid = false;
-    int window_row = 0;
-    int left = 0;
-    int window_columns = 0;
-    Marks written{};
-    Cursor entry;
-    std::array<Cell, kColumns> cells{};
-    std::string bytes;
-    std::vector<Step> steps;
-    Cursor exit;
-  };
+  // How a cell looks on the terminal (the encoder's own, defined where it
+  // is made).
+  struct Look;
 
-  Cursor Now() const { return {row_, column_, pen_, pen_known_, pen_reset_}; }
-  void Restore(const Cursor& cursor);
-  // Encodes the row `cells`, whose cells marked in `written` are to be
-  // written, from `column` on, recording each step in `record`; the
-  // row's bytes begin at `row_begin` of `out`.
-  void EncodeRow(const Cell* cells, const Marks& written, int window_row,
-                 const Placement& placement, int column, std::size_t row_begin, RowRecord& record,
-                 std::string& out);
+ private:
+  // Encodes the cells `written` marks of grid row `row` (from 0).
+  void EncodeRow(const Grid& grid, const WriteMarks& written, int row, std::string& out);
   void SetPen(const Pen& pen, std::string& out);
+  // SGR 0, unless the terminal's own attributes are set already.
+  void ResetPen(std::string& out);
 
   // The parameters of an SGR sequence, made once.
   struct SgrParameters {
@@ -144,7 +100,16 @@ class FrameEncoder {
   Pen pen_;
   bool pen_known_ = false;
   bool pen_reset_ = false;  // known to be the terminal's own, after SGR 0
-  std::array<RowRecord, kRows> records_;
+  // The looks of the row being encoded, each made once where needed.
+  std::vector<Look> looks_;
+  std::vector<std::uint8_t> looks_made_;
+  // The bytes of the pen changes made, by what they changed from and to:
+  // a second's redraw makes the same few hundreds of times.
+  struct PenChange {
+    std::uint64_t key = ~std::uint64_t{0};
+    std::string bytes;
+  };
+  std::array<PenChange, 64> pen_changes_;
 };
 
 }  // namespace zendrivo::console

@@ -1,128 +1,95 @@
 #include "console/presentation.h"
 
-#include <utility>
+#include <algorithm>
+#include <cstring>
 
 namespace zendrivo::console {
 
-namespace {
-
-std::optional<Region> Covered(const FormCells& form) {
-  if (form.cells.empty()) return std::nullopt;
-  return Region{form.top + 1, form.left + 1, form.rows, form.columns};
-}
-
-// What the picture drawn with `fit` covers of its window: its first and
-// last rows always show.
-Region Covered(const WindowFit& fit) {
-  const Placement& placement = fit.placement;
-  return Region{placement.rows.front(), placement.left + 1,
-                placement.rows.back() - placement.rows.front() + 1, kColumns};
-}
-
-}  // namespace
-
-void Presentation::Present(const Cells& cells) {
-  CatchUp();
-  latest_ = cells;
-  redraw_ = true;
+void Presentation::Present(const Grid& grid) {
+  if (latest_) {
+    *latest_ = grid;
+  } else {
+    latest_ = grid;
+  }
+  rewrite_owed_ = true;
 }
 
 void Presentation::PlaceWindow(const WindowGeometry& window) {
   if (window == window_) return;
   window_ = window;
-  fit_ = FitWindow(window.rows, window.columns);
-  form_ = ChooseForm(window.rows, window.columns, options_);
-  showing_ = Showing::kNothing;
+  shown_whole_ = false;
 }
 
-void Presentation::SetTimeText(std::string_view time) { time_ = time; }
+void Presentation::Repaint() { shown_whole_ = false; }
 
-void Presentation::SetFormOptions(const FormOptions& options) {
-  if (options == options_) return;
-  options_ = options;
-  form_ = ChooseForm(window_.rows, window_.columns, options_);
-  showing_ = Showing::kNothing;
-}
+void Presentation::Cut() { shown_whole_ = false; }
 
-void Presentation::Repaint() { showing_ = Showing::kNothing; }
-
-void Presentation::Cut() { showing_ = Showing::kNothing; }
-
-void Presentation::Refresh() { refresh_ = true; }
-
-void Presentation::CatchUp() {
-  if (!shown_behind_) return;
-  shown_ = *latest_;
-  shown_behind_ = false;
-}
+void Presentation::Refresh() { refresh_owed_ = true; }
 
 std::optional<Frame> Presentation::NextFrame(Mending mending) {
-  if (!latest_) return std::nullopt;
-  CatchUp();
-  // Cells presented owe their redrawn areas until a frame rewrites them.
-  rewrite_owed_ = std::exchange(redraw_, false) || rewrite_owed_;
-  const bool rewrite = mending == Mending::kRewrite;
-  const bool redraw = rewrite && std::exchange(rewrite_owed_, false);
-  const bool refresh = rewrite && std::exchange(refresh_, false);
+  if (!latest_ || latest_->rows() != window_.rows || latest_->columns() != window_.columns) {
+    return std::nullopt;
+  }
+  const Grid& next = *latest_;
+  const int rows = next.rows();
+  const int columns = next.columns();
+  const auto row_bytes = static_cast<std::size_t>(columns) * sizeof(GridCell);
   Frame frame;
-  Showing now = Showing::kForm;
-  if (form_.kind == FormKind::kPicture) {
-    const bool shown = showing_ == Showing::kPicture;
-    if (shown && !redraw && !refresh && shown_ == *latest_) return std::nullopt;
-    if (shown && !refresh) {
-      basis_ = shown_;
-      if (redraw) {
-        for (const PictureArea& area : kRedrawnAreas) {
-          for (int row = area.top; row <= area.bottom; ++row) {
-            for (int column = area.left; column <= area.right; ++column) {
-              const auto index = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
-              // Unlike the cell to show, so that it is written.
-              basis_[index] = (*latest_)[index];
-              basis_[index].character = static_cast<unsigned char>(basis_[index].character ^ 1);
-            }
-          }
-        }
-      }
-      frame.previous = &basis_;
+  marks_.Reset(rows, columns);
+  if (!shown_whole_) {
+    frame.clear = true;
+    if (drawn_ && (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
+      Region old = *drawn_;
+      old.top -= window_.top;
+      old.left -= window_.left;
+      frame.blank = old;
     }
-    frame.next = &*latest_;
-    frame.placement = fit_.placement;
-    shown_behind_ = true;
-    now = Showing::kPicture;
-  } else {
-    const bool shown = showing_ == Showing::kForm;
-    if (shown) form_before_ = form_shown_;
-    form_shown_ = DrawForm(form_, *latest_, time_, window_.rows, window_.columns);
-    if (shown && form_shown_ == form_before_) return std::nullopt;
-    if (shown) frame.form_previous = &form_before_;
-    frame.form = &form_shown_;
-  }
-  // A refresh writes every cell without clearing.
-  frame.clear = showing_ != now;
-  if (frame.clear && drawn_ &&
-      (drawn_window_.top != window_.top || drawn_window_.left != window_.left)) {
-    Region old = *drawn_;
-    old.top -= window_.top;
-    old.left -= window_.left;
-    frame.blank = old;
-  }
-  if (frame.clear) {
-    drawn_ = now == Showing::kForm ? Covered(form_shown_) : Covered(fit_);
-    if (drawn_) {
-      drawn_->top += window_.top;
-      drawn_->left += window_.left;
-    }
+    drawn_ = Region{window_.top + 1, window_.left + 1, rows, columns};
     drawn_window_ = window_;
+    // As the clear leaves it: all plain.
+    shown_.Reset(rows, columns);
+    shown_whole_ = true;
+    rewrite_owed_ = false;
+    refresh_owed_ = false;
+  } else if (mending == Mending::kRewrite && refresh_owed_) {
+    for (int row = 0; row < rows; ++row) marks_.MarkSpan(row, 0, columns - 1);
   }
-  showing_ = now;
-  frame.exit = *Exit();
+  for (int row = 0; row < rows; ++row) {
+    const GridCell* const shown = shown_.row(row);
+    const GridCell* const cells = next.row(row);
+    // Most rows stay as they were: one comparison of the whole row skips
+    // them.
+    if (std::memcmp(shown, cells, row_bytes) == 0) continue;
+    for (int column = 0; column < columns; ++column) {
+      if (!(shown[column] == cells[column])) marks_.Mark(row, column);
+    }
+  }
+  if (mending == Mending::kRewrite) {
+    if (rewrite_owed_) {
+      for (const RowSpan& span : next.rewrites()) marks_.MarkSpan(span.row, span.first, span.last);
+    }
+    rewrite_owed_ = false;
+    refresh_owed_ = false;
+  }
+  if (!frame.clear && marks_.empty() && next.exit == exit_) return std::nullopt;
+  // The terminal is given what the frame writes.
+  for (int row = 0; row < rows; ++row) {
+    const RowSpan& span = marks_.span(row);
+    if (span.last < span.first) continue;
+    std::copy(next.row(row) + span.first, next.row(row) + span.last + 1,
+              &shown_.at(row, span.first));
+  }
+  shown_.exit = next.exit;
+  exit_ = next.exit;
+  frame.grid = &next;
+  frame.written = &marks_;
+  frame.exit = exit_;
   return frame;
 }
 
 std::optional<WindowPosition> Presentation::Exit() const {
-  if (showing_ == Showing::kNothing) return std::nullopt;
-  if (showing_ == Showing::kForm) return form_shown_.exit;
-  return ExitPosition(fit_);
+  if (!shown_whole_) return std::nullopt;
+  return exit_;
 }
 
 }  // namespace zendrivo::console

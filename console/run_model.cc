@@ -39,6 +39,11 @@ std::string RunModel::RestoreText() const {
 
 void RunModel::Rearm(Actions& actions) {
   if (phase_ != Phase::kRunning) return;
+  // The text is made again only when what it says may have changed: the
+  // exit position, whether updates are synchronized, whether a pop is owed.
+  const ArmedFor now{exit_, synchronized_, PopOwed()};
+  if (!armed_.empty() && now == armed_for_) return;
+  armed_for_ = now;
   std::string text = RestoreText();
   if (text == armed_) return;
   armed_ = text;

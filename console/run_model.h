@@ -51,8 +51,8 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/grid.h"
 #include "console/presentation.h"
-#include "console/window_fit.h"
 
 namespace zendrivo::console {
 
@@ -385,6 +385,14 @@ class RunModel final : public ReplyListener {
   std::vector<Segment> segments_;
   std::optional<HandBack> hand_back_;
   std::string armed_;
+  // What the armed text was made from.
+  struct ArmedFor {
+    std::optional<WindowPosition> exit;
+    bool synchronized = false;
+    bool pop = false;
+    friend bool operator==(const ArmedFor&, const ArmedFor&) = default;
+  };
+  ArmedFor armed_for_;
 };
 
 }  // namespace zendrivo::console

@@ -25,9 +25,11 @@
 #include <string>
 #include <string_view>
 
+#include "clock/window_drawing.h"
+#include "console/frame_bytes.h"
 #include "console/frame_encoder.h"
+#include "console/presentation.h"
 #include "console/screen.h"
-#include "console/window_fit.h"
 #include "terminal_model.h"
 
 namespace {
@@ -35,12 +37,13 @@ namespace {
 using zendrivo::console::Capabilities;
 using zendrivo::console::Cell;
 using zendrivo::console::Cells;
-using zendrivo::console::FitWindow;
+using zendrivo::clock::kFewestRows;
+using zendrivo::clock::WindowDrawing;
 using zendrivo::console::FrameEncoder;
+using zendrivo::console::Grid;
 using zendrivo::console::kColumns;
-using zendrivo::console::kFewestRows;
 using zendrivo::console::kRows;
-using zendrivo::console::Placement;
+using zendrivo::console::Presentation;
 using zendrivo::console::RefusedCall;
 using zendrivo::console::Screen;
 using zendrivo::testing::Differences;
@@ -86,13 +89,12 @@ class Input {
 // through the code under test should count as new.
 #define ZENDRIVO_NOT_COVERED __attribute__((no_sanitize("coverage")))
 
-ZENDRIVO_NOT_COVERED void ExpectShows(const TerminalModel& terminal, const Cells& cells,
-                                      const Placement& placement) {
+ZENDRIVO_NOT_COVERED void ExpectShows(const TerminalModel& terminal, const Grid& grid) {
   if (!terminal.fault().empty()) {
     std::fprintf(stderr, "screen: the terminal was sent %s\n", terminal.fault().c_str());
     std::abort();
   }
-  const std::string differences = Differences(terminal, cells, placement);
+  const std::string differences = Differences(terminal, grid);
   if (!differences.empty()) {
     std::fprintf(stderr, "screen: the window does not show the picture:\n%s", differences.c_str());
     std::abort();
@@ -129,13 +131,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input input(data, size);
   // Windows of 20 to 29 rows: fitted, exact and centred placements.
   const int window_rows = kFewestRows + input.Byte() % 10;
-  const Placement placement = FitWindow(window_rows, kColumns + input.Byte() % 7).placement;
+  const int window_columns = kColumns + input.Byte() % 7;
+  const zendrivo::console::WindowShape window{window_rows, window_columns, false};
 
   Screen screen;
   const Capabilities capabilities{};
   FrameEncoder encoder{capabilities};
-  TerminalModel terminal(window_rows, placement.columns, capabilities);
-  std::optional<Cells> shown;
+  TerminalModel terminal(window_rows, window_columns, capabilities);
+  Presentation presentation;
+  presentation.PlaceWindow({0, 0, window_rows, window_columns});
+  Grid grid;
+  // What the terminal layer does after each changed pass: the window's
+  // grid drawn whole from the screen (a pass of the clock draws only the
+  // time's rows again, where this one draws anywhere), presented, and the
+  // frame written.
+  const auto present = [&] {
+    WindowDrawing(false).Draw(window, screen, {}, grid);
+    presentation.Present(grid);
+    std::string out;
+    if (const auto frame = presentation.NextFrame()) {
+      zendrivo::console::AppendFrameBytes(*frame, encoder, out);
+    }
+    terminal.Feed(out);
+    ExpectShows(terminal, grid);
+  };
   int presents = 0;
 
   while (!input.Empty()) {
@@ -175,26 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           text = input.Text();
           screen.WriteLine(text);
           break;
-        case 6: {
-          // What the terminal layer does after each changed pass.
-          std::string out;
-          encoder.Encode(shown ? &*shown : nullptr, screen.cells(), placement, out);
-          terminal.Feed(out);
-          shown = screen.cells();
-          ExpectShows(terminal, *shown, placement);
-          break;
-        }
-        default: {
+        case 6: present(); break;
+        default:
           // A repaint from scratch, as after a resize or a stop.
-          std::string out;
-          encoder.Forget();
-          terminal = TerminalModel(window_rows, placement.columns, capabilities);
-          encoder.Encode(nullptr, screen.cells(), placement, out);
-          terminal.Feed(out);
-          shown = screen.cells();
-          ExpectShows(terminal, *shown, placement);
+          presentation.Repaint();
+          terminal = TerminalModel(window_rows, window_columns, capabilities);
+          present();
           break;
-        }
       }
       Require(allowed, "an argument out of range was accepted");
     } catch (const RefusedCall& refusal) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "console/frame_bytes.h"
+#include "console/screen.h"
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/foreground.h"
 #include "console/posix/signals.h"
@@ -40,10 +41,10 @@ Terminal::Terminal(int in_fd, int out_fd, Capabilities capabilities)
       tty_fd_(isatty(in_fd) == 1 ? in_fd
               : out_is_terminal_ ? out_fd
                                  : -1),
+      block_elements_(capabilities.utf8),
       encoder_(capabilities) {
   termios settings{};
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &settings) == 0) saved_settings_ = settings;
-  presentation_.SetFormOptions(FormOptions{capabilities.utf8, false});
   UpdateWindowSize();
   try {
     Carry(model_.Start(saved_settings_.has_value(), !out_is_terminal_));
@@ -63,12 +64,9 @@ void Terminal::WatchKeyboard(Keyboard& keyboard) {
   if (MayQueryProtocol()) Carry(model_.RepliesComeBack());
 }
 
-void Terminal::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
-
-void Terminal::FillWindow() {
-  FormOptions options = presentation_.form_options();
-  options.fill = true;
-  presentation_.SetFormOptions(options);
+WindowShape Terminal::Window() const {
+  const WindowGeometry& window = presentation_.window();
+  return WindowShape{window.rows, window.columns, block_elements_};
 }
 
 bool Terminal::MayQueryProtocol() const {
@@ -165,9 +163,9 @@ void Terminal::UpdateWindowSize() {
   }
 }
 
-void Terminal::Present(const Screen& screen) {
+void Terminal::Present(const Grid& grid) {
   if (model_.output_closed()) ThrowWriteFailure();
-  presentation_.Present(screen.cells());
+  presentation_.Present(grid);
   DrawFrame();
 }
 
@@ -187,7 +185,7 @@ void Terminal::DrawFrame() {
   const std::optional<Frame> frame = presentation_.NextFrame(mending);
   if (!frame) return;
   out_.clear();
-  AppendFrameBytes(*frame, presentation_.fit().window_columns, encoder_, out_);
+  AppendFrameBytes(*frame, encoder_, out_);
   if (out_.empty()) return;
   WriteFrame(frame->exit, mending);
 }

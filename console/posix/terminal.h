@@ -7,13 +7,10 @@
 // it, whichever way the program ends. No alternate screen is used: the last
 // picture stays when the program has ended.
 //
-// The window shows the form console/picture_form.h chooses for its size:
-// the 80 x 25 picture placed as console/window_fit.h says (centred, or
-// fitted into 20 to 24 rows), the digits at half size or the time as text
-// in a smaller window, the digits scaled to a large one with --fill.
-// When standard output is not a terminal, the picture and its changes are
-// written as control sequences, a recording that replays in any terminal,
-// and no mode is set on it.
+// The window shows the grid the clock draws for its size, whatever its
+// form. When standard output is not a terminal, the clock and its changes
+// are written as control sequences for a window of 80 x 25, a recording
+// that replays in any terminal, and no mode is set on it.
 //
 // What the terminal has been given and still owes is kept by the run model
 // (console/run_model.h); the Terminal carries out its actions and tells it
@@ -49,9 +46,7 @@
 #include "console/posix/terminal_output.h"
 #include "console/presentation.h"
 #include "console/run_model.h"
-#include "console/screen.h"
 #include "console/terminal_errors.h"
-#include "console/window_fit.h"
 
 namespace zendrivo::console {
 
@@ -69,7 +64,8 @@ class Terminal final : public Display {
   // Present.
   void WatchKeyboard(Keyboard& keyboard);
 
-  void Present(const Screen& screen) override;
+  WindowShape Window() const override;
+  void Present(const Grid& grid) override;
   void Refresh() override;
   // Waits for input, a signal or the timeout. A terminating signal restores
   // the terminal and throws CloseRequested with that signal (Present does
@@ -78,8 +74,6 @@ class Terminal final : public Display {
   // full. Throws TerminalGone when the terminal, watched even when it is
   // not the input, has hung up.
   void Wait(std::chrono::nanoseconds timeout) override;
-  void SetTimeText(std::string_view time) override;
-  void FillWindow() override;
 
   // Whether bytes wait for the output to take them.
   bool sending() const { return model_.unsent(); }
@@ -129,6 +123,7 @@ class Terminal final : public Display {
   std::optional<int> failure_;  // the errno of a failed write to a non-terminal
   Keyboard* keyboard_ = nullptr;
   RunModel model_;
+  bool block_elements_;
 
   Presentation presentation_;
   FrameEncoder encoder_;

@@ -58,11 +58,8 @@ std::uint16_t ConsoleAttribute(std::uint8_t attribute) {
   return static_cast<std::uint16_t>(attribute & ~kBlinkBit);
 }
 
-ConsoleCell ToConsoleCell(const Cell& cell, bool colours, std::uint16_t plain) {
-  return ToConsoleCell(FormCell{Cp437ToUnicode(cell.character), cell.attribute}, colours, plain);
-}
-
-ConsoleCell ToConsoleCell(const FormCell& cell, bool colours, std::uint16_t plain) {
+ConsoleCell ToConsoleCell(const GridCell& cell, bool colours, std::uint16_t plain) {
+  if (cell.plain != 0) return {u' ', plain};
   const char32_t c = cell.character;
   const bool held =
       c >= 0x20 && (c < 0x7f || c >= 0xa0) && c < 0x10000 && (c < 0xd800 || c > 0xdfff);
@@ -74,55 +71,25 @@ ConsoleCell ToConsoleCell(const FormCell& cell, bool colours, std::uint16_t plai
   return {u' ', reversed};
 }
 
-std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
-                                  const Placement& placement) {
+std::vector<RowBand> BandsToWrite(const WriteMarks& written) {
   std::vector<RowBand> bands;
-  for (int row = 0; row < kRows; ++row) {
-    const int window_row = placement.rows[static_cast<std::size_t>(row)] - 1;
-    if (window_row < 0) continue;
-    if (shown != nullptr) {
-      const auto begin = static_cast<std::ptrdiff_t>(row * kColumns);
-      if (std::equal(shown->begin() + begin, shown->begin() + begin + kColumns,
-                     next.begin() + begin)) {
-        continue;
-      }
-    }
+  for (int row = 0; row < written.rows(); ++row) {
+    const RowSpan& span = written.span(row);
+    if (span.last < span.first) continue;
     if (!bands.empty()) {
       RowBand& last = bands.back();
-      if (last.first_row + last.count == row && last.window_row + last.count == window_row) {
+      const int left = std::min(last.left, span.first);
+      const int right = std::max(last.left + last.columns - 1, span.last);
+      const int columns = right - left + 1;
+      if (last.first_row + last.count == row &&
+          (last.count + 1) * columns <= std::max(kMostCellsPerWrite, columns)) {
+        last.left = left;
+        last.columns = columns;
         ++last.count;
         continue;
       }
     }
-    bands.push_back(RowBand{row, window_row, 1});
-  }
-  return bands;
-}
-
-std::vector<RowBand> FormBandsToWrite(const FormCells* shown, const FormCells& next) {
-  if (shown != nullptr && (shown->top != next.top || shown->left != next.left ||
-                           shown->rows != next.rows || shown->columns != next.columns)) {
-    shown = nullptr;
-  }
-  const auto width = static_cast<std::ptrdiff_t>(next.columns);
-  const int most_rows = std::max(1, kMostCellsPerWrite / std::max(1, next.columns));
-  std::vector<RowBand> bands;
-  for (int row = 0; row < next.rows; ++row) {
-    if (shown != nullptr) {
-      const auto begin = row * width;
-      if (std::equal(shown->cells.begin() + begin, shown->cells.begin() + begin + width,
-                     next.cells.begin() + begin)) {
-        continue;
-      }
-    }
-    if (!bands.empty()) {
-      RowBand& last = bands.back();
-      if (last.first_row + last.count == row && last.count < most_rows) {
-        ++last.count;
-        continue;
-      }
-    }
-    bands.push_back(RowBand{row, next.top + row, 1});
+    bands.push_back(RowBand{row, 1, span.first, span.last - span.first + 1});
   }
   return bands;
 }

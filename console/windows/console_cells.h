@@ -2,19 +2,16 @@
 //
 // The console's cell is the PC text screen's: a character and an attribute
 // whose bits 0-3 are the foreground and 4-6 the background, in the PC's
-// colour order. Only the characters need translating, from code page 437 to
-// the Unicode characters the console shows; the other forms' cells (the
-// half-size digits, the time as text, the scaled picture) hold Unicode
-// characters already, which the console's UTF-16 cells take as they are.
+// colour order. The window's cells hold Unicode characters, which the
+// console's UTF-16 cells take as they are; what is typed comes as Unicode
+// and is translated to code page 437.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "console/form_cells.h"
-#include "console/screen.h"
-#include "console/window_fit.h"
+#include "console/grid.h"
 
 namespace zendrivo::console {
 
@@ -37,44 +34,35 @@ struct ConsoleCell {
   friend bool operator==(const ConsoleCell&, const ConsoleCell&) = default;
 };
 
-// The console cell that shows `cell`. With `colours`, its character and
-// attribute; without, every cell in the console's own `plain` attributes
-// and a full block as a space in them reversed, foreground and background
-// swapped: reverse video, as on a terminal without colours. (The
-// console's reverse-video flag would do the same where it is shown, which
-// it is not on older consoles, nor on wine's.)
-ConsoleCell ToConsoleCell(const Cell& cell, bool colours, std::uint16_t plain);
-// The same for a form's cell, whose character is Unicode: a full block
-// U+2588 as the picture's, a block element or any other character in a
-// character's colours (without colours, plain). A character the console
-// cannot hold in one cell (a control character, one beyond U+FFFF, a
-// surrogate) shows as '?'.
-ConsoleCell ToConsoleCell(const FormCell& cell, bool colours, std::uint16_t plain);
+// The console cell that shows `cell`, whose character is Unicode: a plain
+// cell a space in the console's own `plain` attributes. With `colours`,
+// its character and attribute; without, every cell in `plain` and a full
+// block as a space in them reversed, foreground and background swapped:
+// reverse video, as on a terminal without colours. (The console's
+// reverse-video flag would do the same where it is shown, which it is not
+// on older consoles, nor on wine's.) A character the console cannot hold
+// in one cell (a control character, one beyond U+FFFF, a surrogate) shows
+// as '?'.
+ConsoleCell ToConsoleCell(const GridCell& cell, bool colours, std::uint16_t plain);
 
-// Rows of the picture written to the window as one rectangle.
+// Rows of the window written as one rectangle: `count` rows from
+// `first_row`, columns `left` to `left + columns - 1` (from 0).
 struct RowBand {
-  int first_row = 0;   // the picture row, from 0
-  int window_row = 0;  // where it goes, from 0
-  int count = 0;       // consecutive rows in both
+  int first_row = 0;
+  int count = 0;
+  int left = 0;
+  int columns = 0;
   friend bool operator==(const RowBand&, const RowBand&) = default;
 };
 
-// The bands that turn the window from showing `shown` into showing `next`:
-// the rows that differ (all of them when `shown` is null), joined where
-// they are consecutive in the picture and in the window. Rows left out of
-// the window are never written.
-std::vector<RowBand> BandsToWrite(const Cells* shown, const Cells& next,
-                                  const Placement& placement);
-
-// The most cells one write of a form's rows carries: a large window's form
-// is written in bands of this many cells or fewer (a row at least), as
-// older consoles take a write's cells from a small shared heap.
+// The most cells one write carries: a large window is written in bands of
+// this many cells or fewer (a row at least), as older consoles take a
+// write's cells from a small shared heap.
 inline constexpr int kMostCellsPerWrite = 8192;
 
-// The bands of a form's rows (first_row the form's row, window_row the
-// window's, from 0) that turn `shown` into `next`: the rows that differ,
-// all of them when `shown` is null or stands at another place or has
-// another size; consecutive rows joined up to kMostCellsPerWrite cells.
-std::vector<RowBand> FormBandsToWrite(const FormCells* shown, const FormCells& next);
+// The bands that write the cells `written` marks: each row's marked span,
+// consecutive rows joined, across the widest of their spans, up to
+// kMostCellsPerWrite cells.
+std::vector<RowBand> BandsToWrite(const WriteMarks& written);
 
 }  // namespace zendrivo::console

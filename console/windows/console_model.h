@@ -40,7 +40,8 @@
 #include <optional>
 
 #include "console/presentation.h"
-#include "console/window_fit.h"
+#include "console/grid.h"
+#include "console/screen.h"
 
 namespace zendrivo::console {
 

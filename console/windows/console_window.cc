@@ -88,7 +88,7 @@ ConsoleWindow::ConsoleWindow(HANDLE input, HANDLE output, HANDLE input_ready, bo
     std::copy(std::begin(colours_now.ColorTable), std::end(colours_now.ColorTable),
               found.palette->begin());
   }
-  presentation_.SetFormOptions(FormOptions{true, false, ShowsQuadrants(output_)});
+  quadrants_ = ShowsQuadrants(output_);
   Execute(model_.Start(found, colours_));
   ReadWindow();
 }
@@ -139,21 +139,20 @@ void ConsoleWindow::ReadWindow() {
                   BufferPosition{info.dwCursorPosition.Y, info.dwCursorPosition.X}}));
 }
 
-void ConsoleWindow::Present(const Screen& screen) {
+WindowShape ConsoleWindow::Window() const {
+  const WindowGeometry& window = presentation_.window();
+  // The console holds UTF-16 characters whatever its code page; its font
+  // may lack the quadrants.
+  return WindowShape{window.rows, window.columns, true, quadrants_};
+}
+
+void ConsoleWindow::Present(const Grid& grid) {
   if (model_.writes_closed()) throw TerminalGone();
-  presentation_.Present(screen.cells());
+  presentation_.Present(grid);
   DrawFrame();
 }
 
 void ConsoleWindow::Refresh() { presentation_.Refresh(); }
-
-void ConsoleWindow::SetTimeText(std::string_view time) { presentation_.SetTimeText(time); }
-
-void ConsoleWindow::FillWindow() {
-  FormOptions options = presentation_.form_options();
-  options.fill = true;
-  presentation_.SetFormOptions(options);
-}
 
 void ConsoleWindow::DrawFrame() {
   if (model_.writes_closed()) return;
@@ -166,14 +165,7 @@ void ConsoleWindow::DrawFrame() {
                          region.columns});
   }
   if (frame->clear) ClearWindow();
-  if (frame->next != nullptr) {
-    WriteRowBands(frame->next->data(), kColumns, frame->placement.left,
-                  BandsToWrite(frame->previous, *frame->next, frame->placement));
-  }
-  if (frame->form != nullptr) {
-    WriteRowBands(frame->form->cells.data(), frame->form->columns, frame->form->left,
-                  FormBandsToWrite(frame->form_previous, *frame->form));
-  }
+  WriteRowBands(*frame->grid, BandsToWrite(*frame->written));
   Execute(model_.Drawn(frame->exit));
 }
 
@@ -195,28 +187,29 @@ void ConsoleWindow::Blank(const WindowGeometry& region) {
 // The window's rows across the whole buffer: what a resize of the
 // window's width may bring into view is clean too.
 void ConsoleWindow::ClearWindow() {
-  Blank(WindowGeometry{model_.origin().row, 0, presentation_.fit().window_rows,
+  Blank(WindowGeometry{model_.origin().row, 0, presentation_.window().rows,
                        model_.buffer_columns()});
 }
 
-template <typename CellType>
-void ConsoleWindow::WriteRowBands(const CellType* cells, int width, int left,
-                                  const std::vector<RowBand>& bands) {
+void ConsoleWindow::WriteRowBands(const Grid& grid, const std::vector<RowBand>& bands) {
   const BufferPosition origin = model_.origin();
   std::vector<CHAR_INFO> buffer;
-  const SHORT buffer_left = Short(origin.column + left);
   for (const RowBand& band : bands) {
-    buffer.resize(static_cast<std::size_t>(band.count * width));
-    for (std::size_t k = 0; k < buffer.size(); ++k) {
-      const ConsoleCell shown_as = ToConsoleCell(
-          cells[static_cast<std::size_t>(band.first_row * width) + k], colours_, plain_attributes_);
-      buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
-      buffer[k].Attributes = shown_as.attributes;
+    buffer.resize(static_cast<std::size_t>(band.count * band.columns));
+    std::size_t k = 0;
+    for (int row = band.first_row; row < band.first_row + band.count; ++row) {
+      for (int column = band.left; column < band.left + band.columns; ++column) {
+        const ConsoleCell shown_as =
+            ToConsoleCell(grid.at(row, column), colours_, plain_attributes_);
+        buffer[k].Char.UnicodeChar = static_cast<WCHAR>(shown_as.character);
+        buffer[k].Attributes = shown_as.attributes;
+        ++k;
+      }
     }
-    const SHORT top = Short(origin.row + band.window_row);
-    SMALL_RECT region{buffer_left, top, Short(buffer_left + width - 1),
-                      Short(top + band.count - 1)};
-    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(width), Short(band.count)},
+    const SHORT top = Short(origin.row + band.first_row);
+    const SHORT left = Short(origin.column + band.left);
+    SMALL_RECT region{left, top, Short(left + band.columns - 1), Short(top + band.count - 1)};
+    Check(WriteConsoleOutputW(output_, buffer.data(), COORD{Short(band.columns), Short(band.count)},
                               COORD{0, 0}, &region));
   }
 }

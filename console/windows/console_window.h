@@ -1,25 +1,23 @@
 // The Windows console the clock runs in: the only place that sets console
 // modes and writes the screen buffer.
 //
-// The cells go to the console as they are, through WriteConsoleOutputW:
-// code page 437 as Unicode, the attribute byte as the cell's attributes
-// (without colours, the console's own colours and the blocks reversed), and
-// only the rows that changed. What the clock takes from the console and
+// The window's cells go to the console as they are, through
+// WriteConsoleOutputW: Unicode characters, the attribute byte as the cell's
+// attributes (without colours, the console's own colours and the blocks
+// reversed), plain cells in the console's own colours, and only the parts
+// of rows that are to be written. What the clock takes from the console and
 // gives back (the input and output modes, the cursor, the palette), where
 // the picture stands in the screen buffer and where the cursor rests are
 // decided by the run model, console/windows/console_model.h; what to draw
 // by console/presentation.h. The ConsoleWindow carries out what they say,
 // reports what it saw and did, and keeps no state of the run of its own.
 //
-// The window shows the form console/picture_form.h chooses for its size:
-// the 80 x 25 picture as FitWindow places it (centred in a larger window,
-// with spacer rows left out in a lower one), the digits at half size in
-// block elements (only the halves and the full block, unless the console's
-// font is known to have the quadrants: console/windows/console_font.h) or
-// the time as text in a smaller one, and with --fill the
-// digits scaled to a large one. The console holds UTF-16 characters
-// whatever its code page, so the half-size form needs no locale of its
-// own. The clock stays where it was drawn while the user scrolls the view;
+// The window shows the grid the clock draws for its size, whatever its
+// form: in a small window the digits at half size in block elements (only
+// the halves and the full block, unless the console's font is known to
+// have the quadrants: console/windows/console_font.h). The console holds
+// UTF-16 characters whatever its code page, so the half-size form needs
+// no locale of its own. The clock stays where it was drawn while the user scrolls the view;
 // a change of the window's size draws it anew in the window's new place,
 // in the form that size takes, with nothing left of the old one (where the
 // picture was, when the view is scrolled back over the history). The last
@@ -37,9 +35,8 @@
 
 #include "console/display.h"
 #include "console/presentation.h"
-#include "console/screen.h"
+#include "console/grid.h"
 #include "console/terminal_errors.h"
-#include "console/window_fit.h"
 #include "console/windows/console_model.h"
 
 namespace zendrivo::console {
@@ -58,10 +55,9 @@ class ConsoleWindow final : public Display {
   ConsoleWindow(const ConsoleWindow&) = delete;
   ConsoleWindow& operator=(const ConsoleWindow&) = delete;
 
-  void Present(const Screen& screen) override;
+  WindowShape Window() const override;
+  void Present(const Grid& grid) override;
   void Refresh() override;
-  void SetTimeText(std::string_view time) override;
-  void FillWindow() override;
   // Waits for input, a control event or the timeout. A close, logoff or
   // shutdown restores the console and throws CloseRequested. A zero
   // timeout, between keys, looks at the window only now and then.
@@ -87,10 +83,8 @@ class ConsoleWindow final : public Display {
   // Blanks `region` of the buffer, as far as it lies in it.
   void Blank(const WindowGeometry& region);
   void ClearWindow();
-  // Writes `bands` of rows `width` cells wide, taken row after row from
-  // `cells`, their left edge `left` columns into the window.
-  template <typename CellType>
-  void WriteRowBands(const CellType* cells, int width, int left, const std::vector<RowBand>& bands);
+  // Writes the cells of `grid` in `bands`.
+  void WriteRowBands(const Grid& grid, const std::vector<RowBand>& bands);
   // Tells the model and throws TerminalGone when `ok` is false.
   void Check(BOOL ok);
   // What a crash puts back: the model's armed settings.
@@ -101,6 +95,7 @@ class ConsoleWindow final : public Display {
   HANDLE input_ready_;
   bool colours_;
   WORD plain_attributes_ = 0x07;  // what the console wrote with before
+  bool quadrants_ = false;        // its font has the quadrant blocks
   ConsoleModel model_;
   WindowLooks looks_;
   Presentation presentation_;

@@ -113,5 +113,80 @@ TEST(OverwrittenTest, TheTimeIsMendedAtTheNextSecondAndTheWholePictureAtTheNextM
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
 }
 
+// Every form, through a pty: text written over the whole window and output
+// that scrolls it leave nothing behind at the next minute, which shows the
+// window exactly as a clock started then draws it.
+struct FormWindow {
+  const char* name;
+  int columns;
+  int rows;
+  const char* locale;
+  bool fill;
+};
+
+void PrintTo(const FormWindow& window, std::ostream* out) {
+  *out << window.columns << " x " << window.rows << (window.fill ? " --fill" : "");
+}
+
+class OverwrittenFormTest : public ::testing::TestWithParam<FormWindow> {};
+
+TEST_P(OverwrittenFormTest, TheWholeWindowIsAsAFreshStartDrawsItAtTheNextMinute) {
+  const FormWindow& window = GetParam();
+  // The clock at second 57 of a minute: the next comes on its own, with no
+  // step of the clock (which would draw everything again anyway).
+  TimeOffset time;
+  const std::int64_t now = std::time(nullptr);
+  time.Set(57 - now % 60);
+  SessionOptions options = ClockFollowing(time.file());
+  options.columns = window.columns;
+  options.rows = window.rows;
+  SetVariable(options, window.locale);
+  if (window.fill) options.arguments = {"--fill"};
+  const auto whole = [&](const ScreenState& screen) {
+    return Appearance(screen, 0, 0, window.rows, window.columns);
+  };
+  TerminalSession session(options);
+  const bool blank = window.columns < 8;
+  ASSERT_TRUE(session.WaitFor(
+      [&](const ScreenState& screen) {
+        return blank || whole(screen).find_first_not_of(" \n", 0) != std::string::npos;
+      },
+      kDeadline));
+
+  std::string scribble;
+  for (int row = 1; row <= window.rows; ++row) {
+    scribble += "\x1b[" + std::to_string(row) + ";1H" +
+                std::string(static_cast<std::size_t>(window.columns), 'x');
+  }
+  scribble += "\x1b[" + std::to_string(window.rows) + ";1H\r\nok\r\n";
+  session.Scribble(scribble);
+  ASSERT_TRUE(session.WaitFor(
+      [&](const ScreenState& screen) {
+        return screen.RowText(window.rows - 1).find("ok") == 0;
+      },
+      kDeadline));
+
+  TerminalSession fresh(options);
+  EXPECT_TRUE(session.WaitFor(
+      [&](const ScreenState& screen) { return whole(screen) == whole(fresh.Screen()); },
+      kDeadline))
+      << whole(session.Screen()) << "a fresh start:\n"
+      << whole(fresh.Screen());
+  for (TerminalSession* each : {&session, &fresh}) {
+    each->Send("\x1b");
+    EXPECT_EQ(each->WaitForExit(kDeadline), Ending::Exited(0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, OverwrittenFormTest,
+    ::testing::Values(FormWindow{"Centred", 100, 30, "LC_ALL=C.UTF-8", false},
+                      FormWindow{"Fitted", 80, 22, "LC_ALL=C.UTF-8", false},
+                      FormWindow{"HalfSize", 40, 12, "LC_ALL=C.UTF-8", false},
+                      FormWindow{"Text", 30, 6, "LC_ALL=C", false},
+                      FormWindow{"Fill", 156, 37, "LC_ALL=C.UTF-8", true},
+                      FormWindow{"Blank", 6, 3, "LC_ALL=C", false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
 }  // namespace
 }  // namespace zendrivo::e2e

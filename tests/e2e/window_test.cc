@@ -197,11 +197,11 @@ void PrintTo(const HalfSizeWindow& window, std::ostream* out) {
 }
 
 // The form stands centred: with a blank column a side from 40 columns, a
-// blank row between digits and date from 9 rows, and one above and below
-// from 11.
+// blank row between digits and date from 9 rows, the hint under the date
+// from 10, and a blank row above and below from 12.
 const HalfSizeWindow kHalfSizeWindows[] = {
-    {50, 12, {0, 5, 11, 40}, 1, 6, {10, 17}, {11, 6}},
-    {79, 19, {4, 19, 11, 40}, 5, 20, {14, 31}, {15, 20}},
+    {50, 12, {0, 5, 12, 40}, 1, 6, {10, 17}, {12, 6}},
+    {79, 19, {3, 19, 12, 40}, 4, 20, {13, 31}, {16, 20}},
     {38, 8, {0, 0, 8, 38}, 0, 0, {8, 11}, {8, 1}},
 };
 
@@ -240,6 +240,10 @@ TEST_P(HalfSizeTest, SmallWindowInAUtf8LocaleShowsTheDigitsAtHalfSize) {
   EXPECT_EQ(ground.substr(ground.find("paint:\n") + 7),
             std::string(static_cast<std::size_t>(window.form.columns), 'g') + "\n")
       << "the date line's row is light grey across the form";
+  if (window.form.rows >= 10) {
+    EXPECT_EQ(Trimmed(screen.RowText(window.date.row + 1)), "Beenden mit Esc-Taste")
+        << "the hint under the date";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HalfSizeTest, ::testing::ValuesIn(kHalfSizeWindows),
@@ -280,17 +284,26 @@ TEST(WindowTest, TheTimeAsTextWhereTheDigitsDoNotFit) {
     const char* locale;
     std::vector<Line> lines;
   } cases[] = {
-      {"not UTF-8", 79, 24, "LC_ALL=C", {{12, 36, "12:34:56"}, {13, 32, "Datum: 07.03.2024"}}},
+      {"not UTF-8",
+       79,
+       24,
+       "LC_ALL=C",
+       {{11, 36, "12:34:56"}, {12, 32, "Datum: 07.03.2024"}, {13, 30, "Beenden mit Esc-Taste"}}},
       {"too few rows for half size",
        60,
        7,
        "LC_ALL=C.UTF-8",
-       {{3, 26, "12:34:56"}, {4, 22, "Datum: 07.03.2024"}}},
+       {{3, 26, "12:34:56"}, {4, 22, "Datum: 07.03.2024"}, {5, 20, "Beenden mit Esc-Taste"}}},
       {"too few columns for half size",
        30,
        10,
        "LC_ALL=C.UTF-8",
-       {{5, 11, "12:34:56"}, {6, 7, "Datum: 07.03.2024"}}},
+       {{4, 11, "12:34:56"}, {5, 7, "Datum: 07.03.2024"}, {6, 5, "Beenden mit Esc-Taste"}}},
+      {"no room for the hint",
+       20,
+       3,
+       "LC_ALL=C",
+       {{1, 6, "12:34:56"}, {2, 2, "Datum: 07.03.2024"}}},
       {"the date alone fits", 12, 2, "LC_ALL=C", {{1, 3, "12:34:56"}, {2, 2, "07.03.2024"}}},
       {"no row for the date", 8, 1, "LC_ALL=C.UTF-8", {{1, 1, "12:34:56"}}},
   };
@@ -354,7 +367,7 @@ TEST(WindowTest, ResizesThroughEveryHeightKeepACorrectPicture) {
         << Appearance(session.Screen(), 0, 0, window.rows, 80);
   }
   session.Resize(80, 19);
-  const HalfSizeWindow half{80, 19, {4, 20, 11, 40}, 5, 21, {}, {}};
+  const HalfSizeWindow half{80, 19, {3, 20, 12, 40}, 4, 21, {}, {}};
   EXPECT_TRUE(session.WaitFor(
       [&](const ScreenState& screen) { return ShowsHalfSize(screen, SomePicture(), half); },
       kDeadline));

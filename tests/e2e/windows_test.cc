@@ -206,8 +206,8 @@ TEST_P(WindowsFormTest, ShowsTheFormThePosixTerminalShows) {
   posix_options.arguments = arguments;
   SetVariable(posix_options, "LC_ALL=C.UTF-8");
   TerminalSession posix(posix_options);
-  // The date is the form's last line but for the hint of --fill's frame.
-  const std::string last_text = window.fill ? "Beenden mit Esc-Taste" : "07.03.2024";
+  // The hint is the form's last line: under the date, or on --fill's frame.
+  const std::string last_text = "Beenden mit Esc-Taste";
   ASSERT_TRUE(posix.WaitFor(
       [&](const ScreenState& screen) {
         for (int row = window.rows; row >= 1; --row) {

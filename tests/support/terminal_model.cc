@@ -1,13 +1,14 @@
 #include "terminal_model.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace zendrivo::testing {
 
 namespace {
 
-constexpr std::string_view kBlockBytes = "\xe2\x96\x88";  // U+2588 in UTF-8
 
 int ShownColour(console::ColourDepth depth, int pc) {
   const console::Rgb rgb = console::kPcColours[static_cast<std::size_t>(pc)];
@@ -22,9 +23,10 @@ int ShownColour(console::ColourDepth depth, int pc) {
 }
 
 std::string Describe(const Look& look) {
-  std::string out = look.glyph == kBlockGlyph
-                        ? "U+2588"
-                        : "'" + std::string(1, static_cast<char>(look.glyph)) + "'";
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(look.glyph));
+  std::string out = look.glyph >= 0x80 ? std::string(code)
+                                       : "'" + std::string(1, static_cast<char>(look.glyph)) + "'";
   out += " " + std::to_string(look.foreground) + " on " + std::to_string(look.background);
   if (look.blink) out += " blinking";
   if (look.reverse) out += " reversed";
@@ -88,11 +90,19 @@ void TerminalModel::Feed(std::string_view bytes) {
     char32_t glyph = c;
     if (c >= 0x80) {
       if (!capabilities_.utf8) Fault("byte " + std::to_string(c) + " without UTF-8");
-      if (bytes.substr(i, kBlockBytes.size()) != kBlockBytes) {
-        Fault("byte " + std::to_string(c) + " that does not start U+2588");
+      // Two or three bytes: the encoder sends nothing beyond U+FFFF.
+      const std::size_t length = (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : 0;
+      if (length == 0 || i + length > bytes.size()) {
+        Fault("byte " + std::to_string(c) + " that starts no character");
+        continue;
       }
-      glyph = kBlockGlyph;
-      i += kBlockBytes.size() - 1;
+      glyph = c & (length == 2 ? 0x1f : 0x0f);
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[i + k]);
+        if ((next & 0xc0) != 0x80) Fault("byte " + std::to_string(next) + " inside a character");
+        glyph = glyph << 6 | (next & 0x3f);
+      }
+      i += length - 1;
     } else if (c < 0x20 || c == 0x7f) {
       Fault("control byte " + std::to_string(c));
     }
@@ -102,6 +112,14 @@ void TerminalModel::Feed(std::string_view bytes) {
     slot.written = true;
     slot.since_mark = true;
     if (column_ < columns_) ++column_;
+  }
+}
+
+void TerminalModel::Scroll(int lines) {
+  const auto width = static_cast<std::ptrdiff_t>(columns_);
+  for (int k = 0; k < lines; ++k) {
+    std::move(slots_.begin() + width, slots_.end(), slots_.begin());
+    std::fill(slots_.end() - width, slots_.end(), Slot{Look{}, true, true});
   }
 }
 
@@ -158,6 +176,13 @@ void TerminalModel::Apply(char final, const std::vector<int>& numbers) {
         return;
       }
       column_ += arg(0);
+      break;
+    case 'J':
+      // Only the whole window is cleared, in the terminal's own colours:
+      // as it was before anything was written.
+      if (numbers.size() != 1 || numbers[0] != 2) Fault("ED other than of the whole window");
+      if (!(pen_ == Look{})) Fault("ED with attributes set");
+      for (Slot& slot : slots_) slot = Slot{};
       break;
     case 'X': {
       // Erases with the background set, as xterm, VTE, konsole, the Linux
@@ -232,16 +257,18 @@ Look ShownLook(const TerminalModel& terminal, int row, int column) {
   return look;
 }
 
-Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities) {
+Look ExpectedLook(const console::GridCell& cell, console::Capabilities capabilities) {
+  if (cell.plain != 0) return Look{};
   const int foreground = cell.attribute & 0x0f;
   const int background = (cell.attribute >> 4) & 0x07;
   const bool blink = (cell.attribute & 0x80) != 0;
   const bool colours = capabilities.colours != console::ColourDepth::kNone;
-  const bool printable = cell.character >= 0x20 && cell.character <= 0x7e;
-  Look look{printable ? char32_t{cell.character} : U'?',
-            ShownColour(capabilities.colours, foreground),
+  const char32_t c = cell.character;
+  const bool printable = c >= 0x20 && c <= 0x7e;
+  const bool shown = capabilities.utf8 && c >= 0xa0 && c < 0x10000 && (c < 0xd800 || c > 0xdfff);
+  Look look{printable || shown ? c : U'?', ShownColour(capabilities.colours, foreground),
             ShownColour(capabilities.colours, background), blink, false};
-  if (cell.character == console::kFullBlock) {
+  if (c == console::kFullBlockCharacter) {
     if (blink && capabilities.utf8) {
       look.glyph = kBlockGlyph;
     } else {
@@ -253,39 +280,25 @@ Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities)
   return look;
 }
 
-std::string Differences(const TerminalModel& terminal, const console::Cells& cells,
-                        const console::Placement& placement) {
+std::string Differences(const TerminalModel& terminal, const console::Grid& grid) {
   std::string out;
-  // The picture row each window row shows, 0 for none.
-  std::vector<int> picture_row_of(static_cast<std::size_t>(terminal.rows()) + 1, 0);
-  for (int row = 1; row <= console::kRows; ++row) {
-    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
-    if (window_row < 0 || window_row > terminal.rows()) {
-      out += "picture row " + std::to_string(row) + " placed outside the window\n";
-    } else if (window_row != 0) {
-      picture_row_of[static_cast<std::size_t>(window_row)] = row;
-    }
+  if (grid.rows() != terminal.rows() || grid.columns() != terminal.columns()) {
+    return "a grid of " + std::to_string(grid.rows()) + " x " + std::to_string(grid.columns()) +
+           " for a window of " + std::to_string(terminal.rows()) + " x " +
+           std::to_string(terminal.columns()) + "\n";
   }
   int wrong = 0;
   for (int row = 1; row <= terminal.rows(); ++row) {
     for (int column = 1; column <= terminal.columns(); ++column) {
-      const int picture_row = picture_row_of[static_cast<std::size_t>(row)];
-      const int picture_column = column - placement.left;
-      if (picture_row == 0 || picture_column < 1 || picture_column > console::kColumns) {
-        if (terminal.Written(row, column)) {
-          out += "written outside the picture: row " + std::to_string(row) + ", column " +
-                 std::to_string(column) + "\n";
-        }
-        continue;
-      }
-      const console::Cell& cell = cells[static_cast<std::size_t>(
-          (picture_row - 1) * console::kColumns + picture_column - 1)];
+      const console::GridCell& cell = grid.at(row - 1, column - 1);
       const Look expected = ExpectedLook(cell, terminal.capabilities());
       Look shown = ShownLook(terminal, row, column);
-      if (expected.glyph == U' ') shown.foreground = expected.foreground;
-      if (terminal.Written(row, column) && shown == expected) continue;
+      // A space's foreground cannot be seen.
+      if (expected.glyph == U' ' && cell.plain == 0) shown.foreground = expected.foreground;
+      // A plain cell may be as the clear left it.
+      if ((terminal.Written(row, column) || cell.plain != 0) && shown == expected) continue;
       if (++wrong <= 5) {
-        out += "cell " + std::to_string(picture_row) + "," + std::to_string(picture_column) + ": " +
+        out += "cell " + std::to_string(row) + "," + std::to_string(column) + ": " +
                (terminal.Written(row, column) ? Describe(shown) : "never written") + ", expected " +
                Describe(expected) + "\n";
       }

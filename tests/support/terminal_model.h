@@ -16,7 +16,7 @@
 
 #include "console/capabilities.h"
 #include "console/frame_encoder.h"
-#include "console/screen.h"
+#include "console/grid.h"
 
 namespace zendrivo::testing {
 
@@ -51,6 +51,10 @@ class TerminalModel {
   // Whether anything was written into the cell since the last Mark.
   bool WrittenSinceMark(int row, int column) const;
   void Mark();
+  // What `lines` line ends on the last row do, as another program's
+  // output might: every row moves up, and blank rows in the terminal's own
+  // colours come in at the bottom.
+  void Scroll(int lines);
   int cursor_row() const { return row_; }
   int cursor_column() const { return column_; }
   // The attributes a character written now would get.
@@ -98,17 +102,16 @@ Look ShownLook(const TerminalModel& terminal, int row, int column);
 
 // How a cell must look on a terminal with `capabilities` when the encoder
 // has sent it right: a character in its colours, blinking with bit 7 of the
-// attribute, '?' for one outside printable ASCII; a full block a space on
-// its colour, a reverse-video space without colours, or U+2588 when
-// blinking in UTF-8.
-Look ExpectedLook(const console::Cell& cell, console::Capabilities capabilities);
+// attribute, '?' for one outside printable ASCII (but for a character
+// beyond ASCII in UTF-8); a full block a space on its colour, a
+// reverse-video space without colours, or U+2588 when blinking in UTF-8; a
+// plain cell a space in the terminal's own colours.
+Look ExpectedLook(const console::GridCell& cell, console::Capabilities capabilities);
 
-// Where the window differs from `cells` shown at `placement`: up to five
-// cells of the picture, each named with what it shows and what it should,
-// and any cell outside the picture (a row left out included) that was
-// written to. Empty when the window shows exactly the picture. A space's foreground cannot be seen,
-// and is not compared.
-std::string Differences(const TerminalModel& terminal, const console::Cells& cells,
-                        const console::Placement& placement);
+// Where the window differs from `grid`: up to five cells, each named with
+// what it shows and what it should. Empty when the window shows exactly
+// the grid. A space's foreground cannot be seen, and is not compared; a
+// plain cell may never have been written.
+std::string Differences(const TerminalModel& terminal, const console::Grid& grid);
 
 }  // namespace zendrivo::testing

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "clock/glyphs.h"
+#include "clock/layout.h"
+#include "console/grid.h"
 #include "fake_clock.h"
 #include "picture.h"
 
@@ -58,17 +60,17 @@ class ScriptedKeyboard final : public console::KeySource {
 // Waiting moves the fake clock on; each presented picture is recorded.
 class FakeDisplay final : public console::Display {
  public:
-  FakeDisplay(FakeTimeSource& source, ScriptedKeyboard& keyboard)
-      : source_(source), keyboard_(keyboard) {}
+  FakeDisplay(FakeTimeSource& source, ScriptedKeyboard& keyboard, const console::Screen& screen)
+      : source_(source), keyboard_(keyboard), screen_(screen) {}
 
-  void SetTimeText(std::string_view time) override { time_text = time; }
-  void Present(const console::Screen& screen) override {
+  console::WindowShape Window() const override { return window; }
+  void Present(const console::Grid& grid) override {
     ++presents;
-    times.push_back(time_text);
+    if (record_grids) grids.push_back(grid);
     if (on_present) {
-      on_present(screen);
+      on_present(screen_);
     } else {
-      presented.push_back(TextRows(screen));
+      presented.push_back(TextRows(screen_));
     }
     if (press_after_present && presented.size() == press_after_present) keyboard_.Push("\x1b");
   }
@@ -91,12 +93,15 @@ class FakeDisplay final : public console::Display {
   std::vector<nanoseconds> waits;
   std::size_t end_after_waits = 0;
   std::size_t press_after_present = 0;
-  std::string time_text;           // the last told
-  std::vector<std::string> times;  // what each Present was told it shows
+  // The window the clock is drawn for, which a wait may change.
+  console::WindowShape window;
+  bool record_grids = false;
+  std::vector<console::Grid> grids;  // each one presented, when recorded
 
  private:
   FakeTimeSource& source_;
   ScriptedKeyboard& keyboard_;
+  const console::Screen& screen_;
 };
 
 std::string DigitRowsOf(const std::vector<std::string>& picture) {
@@ -119,7 +124,7 @@ struct Rig {
       : source(year, month, day, hour, minute, second, nanosecond),
         clock(source),
         keyboard(screen, std::move(keys)),
-        display(source, keyboard) {}
+        display(source, keyboard, screen) {}
 
   void Run() { RunClock(screen, clock, keyboard, display); }
 
@@ -210,11 +215,35 @@ TEST(ClockLoopTest, MidnightShows24ThenZeroWithTheNewDate) {
   EXPECT_EQ(DigitRowsOf(p[2]), DigitsFor("00:00:00"));
   EXPECT_EQ(p[2][21].substr(31, 17), "Datum: 01.01.2025");
   EXPECT_EQ(DigitRowsOf(p[3]), DigitsFor("00:00:01"));
-  EXPECT_EQ(rig.display.times,
-            (std::vector<std::string>{"23:59:59", "24:00:00", "00:00:00", "00:00:01"}))
-      << "the display is told the time its cells show";
   // 24:00:00 holds for half a second, until midnight itself.
   EXPECT_EQ(rig.display.waits[1], milliseconds(500));
+}
+
+// The grid presented is the window's, in the form its size takes: the
+// picture at 80 x 25, the time as text in a small window; a window that
+// changes during a wait is drawn for at once, before the time changes.
+TEST(ClockLoopTest, PresentsAGridOfTheWindowInItsForm) {
+  Rig rig({});
+  rig.display.record_grids = true;
+  rig.display.end_after_waits = 2;
+  rig.display.on_wait = [&] {
+    if (rig.display.waits.size() != 1) return;
+    // The window changes, and the time has not moved on.
+    rig.display.window = console::WindowShape{3, 20, false};
+    rig.source.Advance(-rig.display.waits.back());
+  };
+  rig.Run();
+  ASSERT_GE(rig.display.grids.size(), 2u);
+  const console::Grid& picture = rig.display.grids[0];
+  ASSERT_EQ(picture.rows(), 25);
+  ASSERT_EQ(picture.columns(), 80);
+  EXPECT_EQ(TextRows(picture), rig.display.presented[0]);
+  const console::Grid& small = rig.display.grids[1];
+  ASSERT_EQ(small.rows(), 3);
+  ASSERT_EQ(small.columns(), 20);
+  EXPECT_NE(TextRows(small)[0].find("12:00:00"), std::string::npos);
+  EXPECT_NE(TextRows(small)[1].find("Datum: 07.03.2024"), std::string::npos);
+  EXPECT_EQ(rig.display.presents, 3u) << "the resize drawn for at once, then the next second";
 }
 
 TEST(ClockLoopTest, DaylightSavingChangesShowEveryTimeStringAtItsInstant) {

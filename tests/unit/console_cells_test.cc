@@ -5,8 +5,8 @@
 #include <ios>
 #include <vector>
 
-#include "console/form_cells.h"
-#include "console/window_fit.h"
+#include "console/grid.h"
+#include "console/screen.h"
 
 namespace zendrivo::console {
 namespace {
@@ -63,19 +63,29 @@ TEST(ConsoleCellsTest, WithoutColoursBlocksAreReversedAndAllElsePlain) {
       {{' ', AttributeFor(0, 4)}, false, {u' ', 0x07}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ToConsoleCell(c.cell, c.colours, 0x07), c.shown)
+    EXPECT_EQ(ToConsoleCell(Coloured(CharacterOf(c.cell.character), c.cell.attribute), c.colours,
+                            0x07),
+              c.shown)
         << int{c.cell.character} << " colours " << c.colours;
   }
   // The console's own plain colours, whatever they are, swapped.
-  EXPECT_EQ(ToConsoleCell(Cell{kFullBlock, 0x07}, false, 0x1E), (ConsoleCell{u' ', 0xE1}));
+  EXPECT_EQ(ToConsoleCell(Coloured(kFullBlockCharacter, 0x07), false, 0x1E),
+            (ConsoleCell{u' ', 0xE1}));
+  // A plain cell is a blank in them, with colours or without.
+  for (const bool colours : {true, false}) {
+    EXPECT_EQ(ToConsoleCell(GridCell{}, colours, 0x1E), (ConsoleCell{u' ', 0x1E}));
+  }
 }
 
-// The other forms' cells hold Unicode: the block elements of the half-size
-// digits reach the console as they are, in their cell's colours, or in the
-// plain ones; only the full block is reversed without colours.
-TEST(ConsoleCellsTest, FormCellsKeepTheirCharactersAndColours) {
+// The cells hold Unicode: the block elements of the half-size digits reach
+// the console as they are, in their cell's colours, or in the plain ones;
+// only the full block is reversed without colours.
+TEST(ConsoleCellsTest, CellsKeepTheirCharactersAndColours) {
   const struct {
-    FormCell cell;
+    struct {
+      char32_t character;
+      std::uint8_t attribute;
+    } cell;
     bool colours;
     ConsoleCell shown;
   } cases[] = {
@@ -98,72 +108,52 @@ TEST(ConsoleCellsTest, FormCellsKeepTheirCharactersAndColours) {
       {{U'\u00E4', 0x07}, true, {u'\u00E4', 0x07}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ToConsoleCell(c.cell, c.colours, 0x07), c.shown)
+    EXPECT_EQ(ToConsoleCell(Coloured(c.cell.character, c.cell.attribute), c.colours, 0x07), c.shown)
         << std::hex << static_cast<unsigned long>(c.cell.character) << " colours " << c.colours;
   }
 }
 
-Cells Changed(Cells cells, const std::vector<int>& rows) {
-  for (const int row : rows) cells[static_cast<std::size_t>(row * kColumns + 40)].character = 'x';
-  return cells;
+// Marks of a window `rows` x `columns`, these spans marked.
+WriteMarks Marks(int rows, int columns, const std::vector<RowSpan>& spans) {
+  WriteMarks marks;
+  marks.Reset(rows, columns);
+  for (const RowSpan& span : spans) marks.MarkSpan(span.row, span.first, span.last);
+  return marks;
 }
 
-TEST(ConsoleCellsTest, WritesOnlyChangedRowsJoinedIntoBands) {
-  const Cells before{};
-  const Placement centred = FitWindow(30, 100).placement;
-  EXPECT_EQ(BandsToWrite(&before, before, centred), std::vector<RowBand>{});
-  EXPECT_EQ(BandsToWrite(nullptr, before, centred), (std::vector<RowBand>{{0, 2, 25}}));
-  // The digit rows and the date line of a new second.
-  std::vector<int> second;
-  for (int row = 5; row <= 18; ++row) second.push_back(row);
-  second.push_back(21);
-  EXPECT_EQ(BandsToWrite(&before, Changed(before, second), centred),
-            (std::vector<RowBand>{{5, 7, 14}, {21, 23, 1}}));
-  EXPECT_EQ(BandsToWrite(&before, Changed(before, {0, 24}), centred),
-            (std::vector<RowBand>{{0, 2, 1}, {24, 26, 1}}));
+TEST(ConsoleCellsTest, WritesTheMarkedSpansJoinedIntoBands) {
+  EXPECT_EQ(BandsToWrite(Marks(30, 100, {})), std::vector<RowBand>{});
+  // The digit rows and the date line of a new second, in a picture
+  // centred in 30 x 100.
+  std::vector<RowSpan> second;
+  for (int row = 7; row <= 20; ++row) second.push_back({row, 13, 87});
+  second.push_back({23, 41, 57});
+  EXPECT_EQ(BandsToWrite(Marks(30, 100, second)),
+            (std::vector<RowBand>{{7, 14, 13, 75}, {23, 1, 41, 17}}));
+  // Rows apart are written apart; consecutive ones across the widest.
+  EXPECT_EQ(BandsToWrite(Marks(30, 100, {{0, 0, 99}, {2, 5, 5}, {3, 10, 20}, {4, 5, 12}})),
+            (std::vector<RowBand>{{0, 1, 0, 100}, {2, 3, 5, 16}}));
 }
 
-TEST(ConsoleCellsTest, BandsBreakWhereTheWindowLeavesRowsOut) {
-  // 24 rows: one spacer row left out, at the end of the gap above the digits.
-  EXPECT_EQ(BandsToWrite(nullptr, Cells{}, FitWindow(24, 80).placement),
-            (std::vector<RowBand>{{0, 0, 4}, {5, 4, 20}}));
-}
-
-FormCells Form(int top, int rows, int columns) {
-  return FormCells::Blank(top, 1, rows, columns, AttributeFor(0, 7));
-}
-
-TEST(ConsoleCellsTest, WritesOnlyAFormsChangedRowsJoinedIntoBands) {
-  const FormCells before = Form(2, 11, 40);
-  EXPECT_EQ(FormBandsToWrite(&before, before), std::vector<RowBand>{});
-  EXPECT_EQ(FormBandsToWrite(nullptr, before), (std::vector<RowBand>{{0, 2, 11}}));
-  FormCells next = before;
-  for (const int row : {1, 2, 3, 9}) next.at(row, 39).character = U'\u2580';
-  EXPECT_EQ(FormBandsToWrite(&before, next), (std::vector<RowBand>{{1, 3, 3}, {9, 11, 1}}));
-  // A form at another place or of another size is written whole.
-  for (const FormCells& other : {Form(3, 11, 40), Form(2, 12, 40), Form(2, 11, 41)}) {
-    EXPECT_EQ(FormBandsToWrite(&other, next), (std::vector<RowBand>{{0, 2, 11}}));
-  }
-  EXPECT_EQ(FormBandsToWrite(nullptr, FormCells{}), std::vector<RowBand>{});
-}
-
-// A large window's form goes out in writes of a bounded size, a row at
-// least.
-TEST(ConsoleCellsTest, AFormsBandsCarryAtMostTheCellsOfOneWrite) {
+// A large window goes out in writes of a bounded size, a row at least.
+TEST(ConsoleCellsTest, BandsCarryAtMostTheCellsOfOneWrite) {
   const int columns = 1000;
   const int per_band = kMostCellsPerWrite / columns;
-  const std::vector<RowBand> bands = FormBandsToWrite(nullptr, Form(0, 50, columns));
+  std::vector<RowSpan> all;
+  for (int row = 0; row < 50; ++row) all.push_back({row, 0, columns - 1});
+  const std::vector<RowBand> bands = BandsToWrite(Marks(50, columns, all));
   int rows = 0;
   for (const RowBand& band : bands) {
     EXPECT_EQ(band.first_row, rows);
-    EXPECT_EQ(band.window_row, rows);
+    EXPECT_EQ(band.columns, columns);
     EXPECT_LE(band.count * columns, kMostCellsPerWrite);
     rows += band.count;
   }
   EXPECT_EQ(rows, 50);
   EXPECT_EQ(bands.size(), static_cast<std::size_t>((50 + per_band - 1) / per_band));
-  EXPECT_EQ(FormBandsToWrite(nullptr, Form(0, 3, kMostCellsPerWrite + 1)),
-            (std::vector<RowBand>{{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}));
+  const int wide = kMostCellsPerWrite + 1;
+  EXPECT_EQ(BandsToWrite(Marks(3, wide, {{0, 0, wide - 1}, {1, 0, wide - 1}, {2, 0, wide - 1}})),
+            (std::vector<RowBand>{{0, 1, 0, wide}, {1, 1, 0, wide}, {2, 1, 0, wide}}));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <string>
 
+#include "clock/drawing.h"
+#include "clock/window_drawing.h"
 #include "console/windows/console_font.h"
 #include "console/windows/control_events.h"
 
@@ -20,7 +22,7 @@ constexpr auto kShortWait = std::chrono::milliseconds(1);
 // How the half-size form shows a lone block at the upper left of its cell
 // in an 80-column window, and how many of the picture's columns a cell
 // stands for: quadrants where the console's font has them, else the half
-// height (console/half_blocks.h).
+// height (clock/half_blocks.h).
 struct HalfForm {
   wchar_t upper_left;
   short columns_per_cell;
@@ -156,6 +158,31 @@ Screen Framed() {
   return screen;
 }
 
+// What the clock draws of `screen`: its digit area as the time's digit
+// rows, and the date line.
+clock::ClockFace FaceOf(const Screen& screen, std::string_view time) {
+  clock::ClockFace face;
+  face.time = time;
+  face.date_line = "Datum: 07.03.2024";
+  for (int row = 0; row < 14; ++row) {
+    for (int column = 0; column < 75; ++column) {
+      face.digits[static_cast<std::size_t>(row)].push_back(
+          static_cast<char>(screen.at(6 + row, 4 + column).character));
+    }
+  }
+  return face;
+}
+
+// Presents the grid the clock draws of `screen` for the window, showing
+// `time`; `fill` as with --fill.
+void Show(ConsoleWindow& window, const Screen& screen, bool fill = false,
+          std::string_view time = "12:34:56") {
+  clock::WindowDrawing drawing(fill);
+  Grid grid;
+  drawing.Draw(window.Window(), screen, FaceOf(screen, time), grid);
+  window.Present(grid);
+}
+
 // The user scrolls back to read the history: the clock stays where it was
 // drawn, also with the next second's change, and writes nothing over
 // what the view shows.
@@ -168,12 +195,12 @@ TEST(ConsoleWindowTest, AScrolledViewLeavesThePictureWhereItWasDrawn) {
   DWORD done = 0;
   ASSERT_TRUE(WriteConsoleOutputCharacterW(buffer.handle(), L"history", 7, history, &done));
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
-  window.Present(Picture());
+  Show(window, Picture());
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(0));
   window.Wait(kShortWait);
-  window.Present(Picture("Zendrivx"));
+  Show(window, Picture("Zendrivx"));
   EXPECT_EQ(buffer.Row(2).substr(0, 7), L"history");
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kRows + 15 + 21});
   EXPECT_EQ(buffer.Row(kRows + 15).substr(0, 8), L"Zendrivx");
@@ -199,13 +226,14 @@ TEST(ConsoleWindowTest, AWindowResizedWhileScrolledBackLeavesTheHistory) {
   }
   ASSERT_TRUE(buffer.ShowFrom(kPictureTop, 31));
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
-  window.Present(Picture());
+  Show(window, Picture());
   ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 3 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(100, 31));
   window.Wait(kShortWait);
   ASSERT_TRUE(buffer.ShowFrom(100, 22));
   window.Wait(kShortWait);
+  Show(window, Picture());
   // 22 rows: three spacer rows above the digits are left out.
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{kPictureTop + 21 - 3});
   EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{kPictureTop});
@@ -230,11 +258,12 @@ TEST(ConsoleWindowTest, AShorterWindowLeavesNoRowsOfTheOldPicture) {
   ASSERT_TRUE(buffer.HasTheWantedSize());
   ASSERT_TRUE(buffer.ShowFrom(10, 31));
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
-  window.Present(Picture());
+  Show(window, Picture());
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
 
   ASSERT_TRUE(buffer.ShowFrom(10, 22));
   window.Wait(kShortWait);
+  Show(window, Picture());
   // 22 rows: three spacer rows above the digits are left out.
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 21 - 3});
   EXPECT_EQ(buffer.RowsWith(L"Zendrivo"), std::vector<short>{10});
@@ -254,7 +283,7 @@ TEST(ConsoleWindowTest, TheCursorRestsUnderThePictureAfterEachFrameAndAtTheEnd) 
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
   EXPECT_FALSE(buffer.Cursor().bVisible);
   for (const char* title : {"Zendrivo", "Zendrivx"}) {
-    window.Present(Picture(title));
+    Show(window, Picture(title));
     const COORD at = buffer.Info().dwCursorPosition;
     EXPECT_EQ(at.Y, 20 + 3 + 22) << title;
     EXPECT_EQ(at.X, 0) << title;
@@ -272,7 +301,7 @@ TEST(ConsoleWindowTest, AbandonedGivesTheCursorBackWithoutMovingIt) {
   ASSERT_TRUE(buffer.ShowFrom(0));
   const CONSOLE_CURSOR_INFO before = buffer.Cursor();
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
-  window.Present(Picture());
+  Show(window, Picture());
   ASSERT_TRUE(SetConsoleCursorPosition(buffer.handle(), COORD{5, 5}));
   window.Abandon();
   EXPECT_EQ(buffer.Cursor().bVisible, before.bVisible);
@@ -300,7 +329,7 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
     screen.MoveCursor(row, 50);
     screen.WriteText("\xdb\xdb");
   }
-  window.Present(screen);
+  Show(window, screen);
   EXPECT_EQ(buffer.Row(9)[39], L' ');
   EXPECT_EQ(buffer.Attribute(9, 39), reversed);
   EXPECT_EQ(buffer.Attribute(0, 0), plain);
@@ -310,6 +339,7 @@ TEST(ConsoleWindowTest, WithoutColoursBlocksAreReverseVideoInThePlainColours) {
   // a space in them reversed.
   ASSERT_TRUE(buffer.ShowFrom(0, 12));
   window.Wait(kShortWait);
+  Show(window, screen);
   const HalfForm half = HalfFormOf(buffer.handle());
   const std::vector<short> quarter = buffer.RowsWith(std::wstring(1, half.upper_left));
   ASSERT_EQ(quarter.size(), 1U);
@@ -333,50 +363,55 @@ TEST(ConsoleWindowTest, ASmallWindowShowsASmallerFormAndNothingOfTheOneBefore) {
   ASSERT_TRUE(buffer.HasTheWantedSize());
   ASSERT_TRUE(buffer.ShowFrom(10, 31));
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
-  window.SetTimeText("12:34:56");
-  window.Present(Picture());
+  Show(window, Picture());
   ASSERT_EQ(buffer.RowsWith(kDate), std::vector<short>{10 + 3 + 21});
   const std::wstring blank(kColumns, L' ');
 
-  // 12 rows: the picture's block at row 10, column 40 is the upper left
-  // quarter (or the upper half) of a half-size cell, in the block's
+  // 12 rows: the digit area's block at row 10, column 40 is the upper
+  // left quarter (or the upper half) of a half-size cell, in the digits'
   // colours.
   ASSERT_TRUE(buffer.ShowFrom(10, 12));
   window.Wait(kShortWait);
+  Show(window, Picture());
   const HalfForm half = HalfFormOf(buffer.handle());
   const std::vector<short> quarter = buffer.RowsWith(std::wstring(1, half.upper_left));
   ASSERT_EQ(quarter.size(), 1U);
   const auto column = static_cast<short>(buffer.Row(quarter[0]).find(half.upper_left));
-  EXPECT_EQ(buffer.Attribute(quarter[0], column), 0x74);
+  EXPECT_EQ(buffer.Attribute(quarter[0], column), 0x71);
   const std::vector<short> date = buffer.RowsWith(kDate);
   ASSERT_EQ(date.size(), 1U);
   EXPECT_GT(date[0], quarter[0]);
   EXPECT_LT(date[0], 10 + 12);
-  // Under the form's left edge, as under the picture's: the form, with a
-  // blank column at either side, stands centred.
-  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, date[0] + 1);
+  // The hint under the date, and the cursor under the form's left edge,
+  // as under the picture's: the form, with a blank column at either side,
+  // stands centred.
+  EXPECT_EQ(buffer.RowsWith(L"Beenden mit Esc-Taste"),
+            std::vector<short>{static_cast<short>(date[0] + 1)});
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, date[0] + 2);
   EXPECT_EQ(buffer.Info().dwCursorPosition.X, (kColumns - half.columns) / 2);
   EXPECT_TRUE(buffer.RowsWith(L"Zendrivo").empty());
   for (short row = 10 + 12; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
 
-  // 6 rows: the time as text and the date.
+  // 6 rows: the time as text, the date and the hint.
   ASSERT_TRUE(buffer.ShowFrom(10, 6));
   window.Wait(kShortWait);
+  Show(window, Picture());
   const std::vector<short> time = buffer.RowsWith(L"12:34:56");
   ASSERT_EQ(time.size(), 1U);
   EXPECT_GE(time[0], 10);
   EXPECT_EQ(buffer.RowsWith(kDate), std::vector<short>{static_cast<short>(time[0] + 1)});
-  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 2);
+  EXPECT_EQ(buffer.RowsWith(L"Beenden mit Esc-Taste"),
+            std::vector<short>{static_cast<short>(time[0] + 2)});
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 3);
   EXPECT_TRUE(buffer.RowsWith(std::wstring(1, half.upper_left)).empty());
   for (short row = 10 + 6; row < 10 + 31; ++row) EXPECT_EQ(buffer.Row(row), blank) << row;
 
   // The next second changes the text in place.
-  window.SetTimeText("12:34:57");
-  window.Present(Picture());
+  Show(window, Picture(), false, "12:34:57");
   EXPECT_EQ(buffer.RowsWith(L"12:34:57"), time);
   EXPECT_TRUE(buffer.RowsWith(L"12:34:56").empty());
   window.Finish();
-  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 2);
+  EXPECT_EQ(buffer.Info().dwCursorPosition.Y, time[0] + 3);
 }
 
 // With --fill a window of 160 x 40 shows the digits at twice their size:
@@ -390,15 +425,15 @@ TEST(ConsoleWindowTest, FillShowsTheDigitsScaledToALargeWindow) {
   ASSERT_TRUE(buffer.HasTheWantedSize());
   ASSERT_TRUE(buffer.ShowFrom(kHigh, kHigh, kWide));
   ConsoleWindow window(nullptr, buffer.handle(), nullptr);
-  window.FillWindow();
-  window.Present(Framed());
+  Show(window, Framed(), true);
 
   const std::wstring edge(kWide, L'\u2588');
   const std::wstring top = buffer.Row(kHigh);
-  EXPECT_EQ(top.substr(0, 75), edge.substr(0, 75));
-  EXPECT_EQ(top.substr(75, 10), L" Zendrivo ");
+  // The banner, 68 columns, centred.
+  EXPECT_EQ(top.substr(0, 46), edge.substr(0, 46));
+  EXPECT_EQ(top.substr(46, 10), L" Zendrivo ");
   EXPECT_EQ(buffer.Attribute(kHigh, 0), 0x74);
-  EXPECT_EQ(buffer.Attribute(kHigh, 75), 0x4F);
+  EXPECT_EQ(buffer.Attribute(kHigh, 46), 0x4F);
   EXPECT_NE(buffer.Row(2 * kHigh - 1).find(L"Beenden mit Esc-Taste"), std::wstring::npos);
   std::vector<COORD> blocks;
   for (short row = kHigh + 1; row < 2 * kHigh - 1; ++row) {

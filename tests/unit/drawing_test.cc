@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/presentation.h"
+#include "clock/layout.h"
 #include "fake_clock.h"
 #include "picture.h"
 
@@ -15,7 +15,9 @@ TEST(DrawingTest, StartUpAndAPassDrawTheWholePicture) {
   console::Screen screen;
   PrepareScreen(screen);
   EXPECT_EQ(screen.attribute(), console::AttributeFor(1, 7));
-  DrawTime(screen, LoadGlyphTable(), clock.ReadTimeString(), clock);
+  const ClockFace face = DrawTime(screen, LoadGlyphTable(), clock.ReadTimeString(), clock);
+  EXPECT_EQ(face.time, "12:34:56");
+  EXPECT_EQ(face.date_line, "Datum: 07.03.2024");
 
   const testing::Picture picture = testing::ClockPicture("12:34:56", "07.03.2024");
   EXPECT_EQ(testing::TextRows(screen), picture.text);
@@ -24,8 +26,8 @@ TEST(DrawingTest, StartUpAndAPassDrawTheWholePicture) {
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 
-// The display writes the digit rows and the date line again at every
-// redraw, the rest only at a new minute: a pass must draw nothing else.
+// The window's grid takes the digit rows and the date line again at every
+// pass, the rest only when drawn whole: a pass must draw nothing else.
 TEST(DrawingTest, APassDrawsOnlyWhereEveryRedrawWrites) {
   testing::FakeTimeSource source(2024, 3, 7, 12, 34, 56);
   console::ClockServices clock(source);
@@ -37,11 +39,12 @@ TEST(DrawingTest, APassDrawsOnlyWhereEveryRedrawWrites) {
   DrawTime(screen, LoadGlyphTable(), "18:08:08", clock);
   for (int row = 1; row <= console::kRows; ++row) {
     for (int column = 1; column <= console::kColumns; ++column) {
-      bool redrawn = false;
-      for (const console::PictureArea& area : console::kRedrawnAreas) {
-        redrawn = redrawn || (row >= area.top && row <= area.bottom && column >= area.left &&
-                              column <= area.right);
-      }
+      const bool digits = row >= kDigitTopRow && row < kDigitTopRow + kDigitAreaRows &&
+                          column >= kDigitLeftColumn &&
+                          column < kDigitLeftColumn + kDigitAreaColumns;
+      const bool date =
+          row == kDateRow && column >= kDateColumn && column < kDateColumn + kDateLineLength;
+      const bool redrawn = digits || date;
       if (!redrawn) {
         EXPECT_EQ(screen.at(row, column), prepared.at(row, column)) << row << "," << column;
       }

@@ -16,8 +16,14 @@
 namespace zendrivo::console {
 namespace {
 
+using clock::FitWindow;
+using clock::kFewestRows;
+using clock::Placement;
+using clock::Shifted;
 using testing::ClockPicture;
 using testing::Differences;
+using testing::EncodeChange;
+using testing::GridOf;
 using testing::ScreenOf;
 using testing::TerminalModel;
 
@@ -26,7 +32,7 @@ using testing::TerminalModel;
 void ExpectShows(const TerminalModel& terminal, const Screen& screen,
                  const Placement& placement = Placement{}) {
   EXPECT_EQ(terminal.fault(), "");
-  EXPECT_EQ(Differences(terminal, screen.cells(), placement), "");
+  EXPECT_EQ(Differences(terminal, GridOf(screen.cells(), placement, terminal.rows())), "");
 }
 
 // The clock's picture at a pinned time on 7 March 2024.
@@ -79,7 +85,7 @@ TEST_P(FrameEncoderTest, FirstFrameShowsEveryCellWithEveryAttributeSet) {
   for (const Screen& screen : {Clock("12:34:56"), Palette()}) {
     FrameEncoder encoder(capabilities);
     std::string out;
-    encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+    EncodeChange(encoder, nullptr, screen.cells(), Placement{}, out);
     EXPECT_EQ(out.rfind("\x1b[1H\x1b[0", 0), 0u) << "starts at home with a full reset";
     TerminalModel terminal(25, 80, capabilities);
     terminal.Feed(out);
@@ -94,9 +100,9 @@ TEST_P(FrameEncoderTest, SecondToSecondChangeSendsOnlyTheChangedCells) {
   FrameEncoder encoder(capabilities);
   std::string full;
   const Placement centred = Shifted(7, 20, 120);
-  encoder.Encode(nullptr, before.cells(), centred, full);
+  EncodeChange(encoder, nullptr, before.cells(), centred, full, 40);
   std::string change;
-  encoder.Encode(&before.cells(), after.cells(), centred, change);
+  EncodeChange(encoder, &before.cells(), after.cells(), centred, change, 40);
 
   TerminalModel terminal(40, 120, capabilities);
   terminal.Feed(full);
@@ -150,9 +156,9 @@ TEST_P(FrameEncoderTest, NoSequenceCarriesMoreThanTenParameters) {
         }
         FrameEncoder encoder(capabilities);
         std::string out;
-        encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+        EncodeChange(encoder, nullptr, screen.cells(), Placement{}, out);
         encoder.Park(23, 1, out);
-        encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+        EncodeChange(encoder, nullptr, screen.cells(), Placement{}, out);
         most = std::max(most, MostParameters(out));
         if (first % 51 == 0) {
           TerminalModel terminal(25, 80, capabilities);
@@ -171,11 +177,11 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
   const Screen after = Clock("12:34:57");
   FrameEncoder encoder(capabilities);
   std::string out;
-  encoder.Encode(nullptr, before.cells(), Placement{}, out);
+  EncodeChange(encoder, nullptr, before.cells(), Placement{}, out);
   encoder.Park(23, 1, out);
   EXPECT_TRUE(out.ends_with("\x1b[0m\x1b[23H"));
   std::string change;
-  encoder.Encode(&before.cells(), after.cells(), Placement{}, change);
+  EncodeChange(encoder, &before.cells(), after.cells(), Placement{}, change);
   if (capabilities.colours != ColourDepth::kNone) {
     EXPECT_EQ(change.find("\x1b[0"), std::string::npos) << "no reset after a reset";
   }
@@ -196,14 +202,23 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// The encoder replays each row's bytes from the frame before as far as the
-// row is the same. Over a run of frames as the presentation hands them
+// What the clock rewrites every second: the digit rows and the date line.
+struct Area {
+  int top;
+  int bottom;
+  int left;
+  int right;
+};
+constexpr Area kRedrawnAreas[] = {{6, 19, 4, 78}, {22, 22, 32, 48}};
+
+// A frame's bytes depend on nothing the encoder keeps but where the cursor
+// and the pen stand. Over a run of frames as the presentation hands them
 // over (the clock's seconds with the redrawn areas to be written again,
 // now and then a few cells changed anywhere, a frame in full, another
 // placement), every frame's bytes are exactly those of an encoder that
 // never saw a frame before, from the same parked state, and the terminal
 // shows every frame.
-TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
+TEST_P(FrameEncoderTest, EachFrameSendsWhatAFreshEncoderSends) {
   Capabilities capabilities = GetParam().capabilities;
   for (const bool erases : {true, false}) {
     capabilities.erases_in_colour = erases;
@@ -233,7 +248,7 @@ TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
       }
       const bool full = first || chance(5);
       Cells previous = shown;
-      for (const PictureArea& area : kRedrawnAreas) {
+      for (const Area& area : kRedrawnAreas) {
         for (int row = area.top; row <= area.bottom; ++row) {
           for (int column = area.left; column <= area.right; ++column) {
             Cell& cell = previous[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
@@ -246,12 +261,12 @@ TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
       SCOPED_TRACE(std::string(time) + (erases ? "" : ", no erase"));
 
       std::string out;
-      encoder.Encode(full ? nullptr : &previous, next, placement, out);
+      EncodeChange(encoder, full ? nullptr : &previous, next, placement, out, 26);
       FrameEncoder fresh(capabilities);
       std::string ignored;
       fresh.Park(23, 1, ignored);
       std::string expected;
-      fresh.Encode(full ? nullptr : &previous, next, placement, expected);
+      EncodeChange(fresh, full ? nullptr : &previous, next, placement, expected, 26);
       ASSERT_EQ(out, expected);
       encoder.Park(23, 1, out);
       // A frame shown elsewhere leaves the next to be written in full.
@@ -260,7 +275,7 @@ TEST_P(FrameEncoderTest, ReplayedRowsSendWhatAFreshEncoderSends) {
       terminal.Feed(out);
       shown = next;
       EXPECT_EQ(terminal.fault(), "");
-      EXPECT_EQ(Differences(terminal, next, placement), "");
+      EXPECT_EQ(Differences(terminal, GridOf(next, placement)), "");
     }
   }
 }
@@ -286,8 +301,8 @@ TEST(FrameEncoderFitTest, LowWindowShowsEveryKeptRowInItsPlaceAndNoOther) {
     const Screen after = NumberedRows('a');
     FrameEncoder encoder(capabilities);
     std::string out;
-    encoder.Encode(nullptr, before.cells(), placement, out);
-    encoder.Encode(&before.cells(), after.cells(), placement, out);
+    EncodeChange(encoder, nullptr, before.cells(), placement, out, rows);
+    EncodeChange(encoder, &before.cells(), after.cells(), placement, out, rows);
     // The terminal takes no move beyond its last row.
     TerminalModel terminal(rows, 90, capabilities);
     terminal.Feed(out);
@@ -301,9 +316,9 @@ std::string ExpectChangeShows(const Screen& before, const Screen& after,
                               Capabilities capabilities) {
   FrameEncoder encoder(capabilities);
   std::string first;
-  encoder.Encode(nullptr, before.cells(), Placement{}, first);
+  EncodeChange(encoder, nullptr, before.cells(), Placement{}, first);
   std::string change;
-  encoder.Encode(&before.cells(), after.cells(), Placement{}, change);
+  EncodeChange(encoder, &before.cells(), after.cells(), Placement{}, change);
   TerminalModel terminal(25, 80, capabilities);
   terminal.Feed(first);
   terminal.Feed(change);
@@ -443,12 +458,12 @@ TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
     const Screen after = Palette();
     FrameEncoder encoder(capabilities);
     std::string out;
-    encoder.Encode(nullptr, before.cells(), Placement{}, out);
+    EncodeChange(encoder, nullptr, before.cells(), Placement{}, out);
     encoder.Park(23, 1, out);
     terminal.Feed(out);
     ExpectInksContrast(terminal, capabilities.colours, 1, 1, kRows, kColumns);
     out.clear();
-    encoder.Encode(&before.cells(), after.cells(), Placement{}, out);
+    EncodeChange(encoder, &before.cells(), after.cells(), Placement{}, out);
     terminal.Feed(out);
     ExpectShows(terminal, after);
     ExpectInksContrast(terminal, capabilities.colours, 1, 1, kRows, kColumns);
@@ -460,13 +475,13 @@ TEST(FrameEncoderBytesTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
 // every background, letters among blocks.
 TEST(FrameEncoderFormTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
   const auto form_of = [](int shift) {
-    FormCells form = FormCells::Blank(2, 3, 3, 40, 0x71);
+    Grid form(8, 50);
     for (int column = 0; column < 40; ++column) {
       const auto colour = static_cast<std::uint8_t>((column + shift) % 16);
-      form.at(0, column) = {kFullBlockCharacter, colour};
-      form.at(1, column) = {U' ', static_cast<std::uint8_t>((colour % 8) << 4 | 15)};
+      form.at(2, 3 + column) = Coloured(kFullBlockCharacter, colour);
+      form.at(3, 3 + column) = Coloured(U' ', static_cast<std::uint8_t>((colour % 8) << 4 | 15));
       const char32_t mixed[] = {kFullBlockCharacter, U' ', U'x'};
-      form.at(2, column) = {mixed[(column + shift) % 3], 0x71};
+      form.at(4, 3 + column) = Coloured(mixed[(column + shift) % 3], 0x71);
     }
     return form;
   };
@@ -475,20 +490,30 @@ TEST(FrameEncoderFormTest, EveryBlankCarriesAnInkTheCursorShowsIn) {
     SCOPED_TRACE(name);
     TerminalModel terminal(8, 50, capabilities);
     FrameEncoder encoder(capabilities);
-    const FormCells before = form_of(0);
-    const FormCells after = form_of(1);
+    const Grid before = form_of(0);
+    const Grid after = form_of(1);
     for (const auto& [shown, next] :
-         {std::pair{static_cast<const FormCells*>(nullptr), &before}, std::pair{&before, &after}}) {
+         {std::pair{static_cast<const Grid*>(nullptr), &before}, std::pair{&before, &after}}) {
+      WriteMarks marks;
+      marks.Reset(next->rows(), next->columns());
+      for (int row = 0; row < next->rows(); ++row) {
+        for (int column = 0; column < next->columns(); ++column) {
+          const GridCell& cell = next->at(row, column);
+          if (shown == nullptr ? cell.plain == 0 : !(shown->at(row, column) == cell)) {
+            marks.Mark(row, column);
+          }
+        }
+      }
       std::string out;
-      encoder.EncodeForm(shown, *next, 50, out);
+      encoder.Encode(*next, marks, out);
       encoder.Park(7, 1, out);
       terminal.Feed(out);
       EXPECT_EQ(terminal.fault(), "");
       ExpectInksContrast(terminal, capabilities.colours, 3, 4, 3, 40);
-      for (int row = 0; row < next->rows; ++row) {
-        for (int column = 0; column < next->columns; ++column) {
-          const FormCell& cell = next->at(row, column);
-          const testing::Look look = testing::ShownLook(terminal, row + 3, column + 4);
+      for (int row = 2; row < 5; ++row) {
+        for (int column = 3; column < 43; ++column) {
+          const GridCell& cell = next->at(row, column);
+          const testing::Look look = testing::ShownLook(terminal, row + 1, column + 1);
           const bool block = cell.character == kFullBlockCharacter;
           const Rgb colour = kPcColours[block ? cell.attribute & 15 : cell.attribute >> 4 & 7];
           const Rgb background = RgbOf(look.background, capabilities.colours);
@@ -516,7 +541,7 @@ TEST(FrameEncoderBytesTest, ControlBytesInTheBufferNeverReachTheTerminal) {
   const Capabilities capabilities{ColourDepth::kTrueColour, true};
   FrameEncoder encoder(capabilities);
   std::string out;
-  encoder.Encode(nullptr, screen.cells(), Placement{}, out);
+  EncodeChange(encoder, nullptr, screen.cells(), Placement{}, out);
   TerminalModel terminal(25, 80, capabilities);
   terminal.Feed(out);
   EXPECT_EQ(terminal.fault(), "");

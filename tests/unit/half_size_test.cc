@@ -1,17 +1,21 @@
-#include "console/half_size.h"
+#include "clock/half_size.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "clock_picture.h"
+#include "clock/glyphs.h"
 #include "picture.h"
 
-namespace zendrivo::console {
+namespace zendrivo::clock {
 namespace {
 
-// The block element for the four picture cells a cell stands for, as a user
-// sees it: upper left, upper right, lower left, lower right, '#' a block.
+using console::Grid;
+using console::WindowPosition;
+
+// The block element for the four cells of the digit area a cell stands
+// for, as a user sees it: upper left, upper right, lower left, lower right,
+// '#' a block.
 const struct {
   const char* quarters;
   char32_t shown;
@@ -23,39 +27,34 @@ const struct {
 };
 
 TEST(HalfSizeTest, FourCellsOfTheDigitsBecomeOneBlockElement) {
-  Screen screen;
-  screen.SetColour(1, 7);
-  screen.ClearScreen();
-  const std::string block(1, static_cast<char>(kFullBlock));
-  int column = 4;
+  ClockFace face;
+  face.date_line = "Datum: 07.03.2024";
+  const char block = static_cast<char>(console::kFullBlock);
   for (const auto& pattern : kQuarterBlocks) {
     for (int k = 0; k < 4; ++k) {
-      if (pattern.quarters[k] != '#') continue;
-      screen.MoveCursor(6 + k / 2, column + k % 2);
-      screen.WriteText(block);
+      face.digits[static_cast<std::size_t>(k / 2)].push_back(pattern.quarters[k] == '#' ? block
+                                                                                         : ' ');
     }
-    column += 2;
   }
-  // A block in another colour keeps its colour on the cell's ground.
-  screen.SetColour(4, 7);
-  screen.MoveCursor(19, 79);
-  screen.WriteText(block);
+  // The last row's last cell of the widest time.
+  face.digits[13] = std::string(74, ' ') + block;
 
-  const FormCells form = HalfSize(screen.cells(), 8, 38);
+  Grid grid(8, 38);
+  DrawHalfSize(face, HalfShape::kQuarters, true, grid);
   for (int k = 0; k < 16; ++k) {
     SCOPED_TRACE(kQuarterBlocks[k].quarters);
-    EXPECT_EQ(form.at(0, k).character, kQuarterBlocks[k].shown);
-    EXPECT_EQ(form.at(0, k).attribute, 0x71);
+    EXPECT_EQ(grid.at(0, k).character, kQuarterBlocks[k].shown);
+    EXPECT_EQ(grid.at(0, k).attribute, 0x71);
   }
-  EXPECT_EQ(form.at(6, 37).character, U'\u2597');
-  EXPECT_EQ(form.at(6, 37).attribute, 0x74);
+  EXPECT_EQ(grid.at(6, 37).character, U'\u2596');
 }
 
 // Without the quadrants a cell stands for two rows of one column or one row
 // of two columns, in the halves and the full block alone, and the digits
-// keep their place: each picture cell of the digit area is one half.
-TEST(HalfSizeTest, TheHalfShapesShowEachPictureCellAsAHalf) {
-  const Screen clock = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024"));
+// keep their place: each cell of the digit area is one half.
+TEST(HalfSizeTest, TheHalfShapesShowEachCellOfTheDigitsAsAHalf) {
+  const ClockFace face{"12:34:56", DigitRowTexts(LoadGlyphTable(), "12:34:56"),
+                       "Datum: 07.03.2024"};
   const struct {
     HalfShape shape;
     int rows;
@@ -67,66 +66,74 @@ TEST(HalfSizeTest, TheHalfShapesShowEachPictureCellAsAHalf) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
-    const FormCells form = HalfSize(clock.cells(), c.rows, c.columns, c.shape);
-    ASSERT_EQ(form.rows, c.rows);
-    ASSERT_EQ(form.columns, c.columns);
+    Grid grid(c.rows, c.columns);
+    DrawHalfSize(face, c.shape, true, grid);
     const int down = c.shape == HalfShape::kHalfHeight ? 1 : 0;
     const int across = 1 - down;
-    for (int row = 0; row + 1 < form.rows; ++row) {
-      for (int column = 0; column < form.columns; ++column) {
+    for (int row = 0; row + 1 < c.rows; ++row) {
+      for (int column = 0; column < c.columns; ++column) {
         const auto block = [&](int r, int k) {
-          return k < kDigitAreaColumns &&
-                 PictureCell(clock.cells(), kDigitAreaTop + r, kDigitAreaLeft + k).character ==
-                     kFullBlock;
+          const std::string& text = face.digits[static_cast<std::size_t>(r)];
+          return static_cast<std::size_t>(k) < text.size() &&
+                 static_cast<unsigned char>(text[static_cast<std::size_t>(k)]) ==
+                     console::kFullBlock;
         };
         const int r = row * (1 + down);
         const int k = column * (1 + across);
         const unsigned which = (block(r, k) ? 1U : 0U) | (block(r + down, k + across) ? 2U : 0U);
-        EXPECT_EQ(form.at(row, column).character, c.halves[which]) << row << ", " << column;
+        EXPECT_EQ(char32_t{grid.at(row, column).character}, c.halves[which])
+            << row << ", " << column;
       }
     }
-    std::string date;
-    for (int column = 0; column < form.columns; ++column) {
-      date.push_back(static_cast<char>(form.at(form.rows - 1, column).character));
-    }
-    EXPECT_NE(date.find("Datum: 07.03.2024"), std::string::npos) << date;
+    EXPECT_NE(testing::TextRows(grid).back().find("Datum: 07.03.2024"), std::string::npos);
   }
 }
 
-TEST(HalfSizeTest, StandsCentredWithRoomToSpare) {
-  const Screen clock = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024"));
+TEST(HalfSizeTest, StandsCentredWithRoomToSpareAndTheHintUnderTheDate) {
+  ClockFace face{"12:34:56", DigitRowTexts(LoadGlyphTable(), "12:34:56"), "Datum: 07.03.2024"};
   const struct {
     int rows;
     int columns;
     int top;
     int left;
-    int form_rows;
-    int form_columns;
-    int date_row;  // in the form, from 0
+    int width;
+    int date_row;  // in the window, from 0
+    bool hint;
     WindowPosition exit;
   } cases[] = {
-      {8, 38, 0, 0, 8, 38, 7, {8, 1}},      {9, 39, 0, 0, 9, 38, 8, {9, 1}},
-      {10, 40, 0, 0, 9, 40, 8, {10, 1}},    {11, 50, 0, 5, 11, 40, 9, {11, 6}},
-      {19, 79, 4, 19, 11, 40, 9, {15, 20}},
+      {8, 38, 0, 0, 38, 7, false, {8, 1}},     {9, 39, 0, 0, 38, 8, false, {9, 1}},
+      {10, 40, 0, 0, 40, 8, true, {10, 1}},    {11, 50, 0, 5, 40, 8, true, {11, 6}},
+      {19, 79, 3, 19, 40, 12, true, {16, 20}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
-    const FormCells form = HalfSize(clock.cells(), c.rows, c.columns);
-    EXPECT_EQ(form.top, c.top);
-    EXPECT_EQ(form.left, c.left);
-    EXPECT_EQ(form.rows, c.form_rows);
-    EXPECT_EQ(form.columns, c.form_columns);
-    std::string date;
-    for (int column = 0; column < form.columns; ++column) {
-      date.push_back(static_cast<char>(form.at(c.date_row, column).character));
+    Grid grid(c.rows, c.columns);
+    DrawHalfSize(face, HalfShape::kQuarters, true, grid);
+    const std::vector<std::string> rows = testing::TextRows(grid);
+    const auto part = [&](int row) {
+      return rows[static_cast<std::size_t>(row)].substr(static_cast<std::size_t>(c.left),
+                                                        static_cast<std::size_t>(c.width));
+    };
+    const auto centred = [&](const std::string& text) {
+      const std::size_t margin = (static_cast<std::size_t>(c.width) - text.size()) / 2;
+      return std::string(margin, ' ') + text +
+             std::string(static_cast<std::size_t>(c.width) - text.size() - margin, ' ');
+    };
+    EXPECT_EQ(part(c.date_row), centred("Datum: 07.03.2024"));
+    if (c.hint) {
+      EXPECT_EQ(part(c.date_row + 1), centred(" Beenden mit Esc-Taste "));
+      EXPECT_EQ(grid.at(c.date_row + 1, c.left + c.width / 2).attribute, 0x4f);
     }
-    const std::string margin(static_cast<std::size_t>(form.columns - 17) / 2, ' ');
-    EXPECT_EQ(date,
-              margin + "Datum: 07.03.2024" +
-                  std::string(static_cast<std::size_t>(form.columns) - 17 - margin.size(), ' '));
-    EXPECT_EQ(form.exit, c.exit);
+    EXPECT_EQ(grid.at(c.top, c.left).plain, 0) << "the form's ground";
+    if (c.left > 0) {
+      EXPECT_NE(grid.at(c.top, c.left - 1).plain, 0) << "the window's own";
+    }
+    EXPECT_EQ(grid.exit, c.exit);
+    // The digit rows and the date are rewritten at every redraw.
+    ASSERT_FALSE(grid.rewrites().empty());
+    EXPECT_EQ(grid.rewrites().back(), (console::RowSpan{c.date_row, c.left, c.left + c.width - 1}));
   }
 }
 
 }  // namespace
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

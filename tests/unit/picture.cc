@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zendrivo::testing {
@@ -53,6 +54,62 @@ console::Screen ScreenOf(const Picture& picture) {
     }
   }
   return screen;
+}
+
+console::Grid GridOf(const console::Cells& cells, const clock::Placement& placement, int rows) {
+  console::Grid grid(rows, placement.columns);
+  for (int row = 1; row <= console::kRows; ++row) {
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    if (window_row == 0) continue;
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const console::Cell& cell =
+          cells[static_cast<std::size_t>((row - 1) * console::kColumns + column - 1)];
+      grid.at(window_row - 1, placement.left + column - 1) =
+          console::Coloured(console::CharacterOf(cell.character), cell.attribute);
+    }
+  }
+  return grid;
+}
+
+std::vector<std::string> TextRows(const console::Grid& grid) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < grid.rows(); ++row) {
+    std::string text;
+    for (int column = 0; column < grid.columns(); ++column) {
+      const char32_t c = grid.at(row, column).character;
+      if (c == console::kFullBlockCharacter) {
+        text.push_back('#');
+      } else if (c < 0x80) {
+        text.push_back(static_cast<char>(c));
+      } else {
+        text.push_back(static_cast<char>(0xe0 | (c >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
+        text.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+      }
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+void EncodeChange(console::FrameEncoder& encoder, const console::Cells* shown,
+                  const console::Cells& next, const clock::Placement& placement,
+                  std::string& out, int rows) {
+  const console::Grid grid = GridOf(next, placement, rows);
+  console::WriteMarks marks;
+  marks.Reset(grid.rows(), grid.columns());
+  const console::Grid before = shown != nullptr ? GridOf(*shown, placement, rows) : console::Grid();
+  for (int row = 1; row <= console::kRows; ++row) {
+    const int window_row = placement.rows[static_cast<std::size_t>(row - 1)];
+    if (window_row == 0) continue;
+    for (int column = 0; column < console::kColumns; ++column) {
+      const int at = placement.left + column;
+      if (shown == nullptr || !(before.at(window_row - 1, at) == grid.at(window_row - 1, at))) {
+        marks.Mark(window_row - 1, at);
+      }
+    }
+  }
+  encoder.Encode(grid, marks, out);
 }
 
 }  // namespace zendrivo::testing

@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
-
-#include "clock_picture.h"
-#include "picture.h"
 
 namespace zendrivo::console {
 namespace {
@@ -16,34 +14,69 @@ namespace {
 // next frame (after a refresh, only at the next event: the display draws
 // nothing for it).
 struct Step {
-  enum Kind { kPresent, kWindow, kRepaint, kCut, kRefresh } kind = kPresent;
-  char cells = 'a';  // kPresent: every cell shows this character
+  enum Kind { kPresent, kWindow, kRepaint, kCut, kRefresh, kTake } kind = kPresent;
+  char corner = 'a';  // kPresent: the grid's top-left cell shows this character
   WindowGeometry window{};
+  Mending mending = Mending::kRewrite;  // how the frame after it is taken
 };
 
-Step Show(char cells) { return Step{Step::kPresent, cells, {}}; }
+Step Show(char corner, Mending mending = Mending::kRewrite) {
+  return Step{Step::kPresent, corner, {}, mending};
+}
 Step Window(int top, int left, int rows, int columns) {
   return Step{Step::kWindow, 'a', {top, left, rows, columns}};
 }
-constexpr Step kRepaint{Step::kRepaint, 'a', {}};
-constexpr Step kCut{Step::kCut, 'a', {}};
-constexpr Step kRefresh{Step::kRefresh, 'a', {}};
+constexpr Step kRepaint{Step::kRepaint};
+constexpr Step kCut{Step::kCut};
+constexpr Step kRefresh{Step::kRefresh};
+// A frame taken with nothing new presented.
+constexpr Step kTake{Step::kTake};
 
-Cells Filled(char character) {
-  Cells cells{};
-  for (Cell& cell : cells) cell.character = static_cast<unsigned char>(character);
-  return cells;
+// A grid of the window's size: 'x' in blue on grey but for its corner and
+// its last cell, which is plain; columns 2-5 of row 2 to be rewritten; the
+// exit under it.
+Grid GridFor(const WindowGeometry& window, char corner) {
+  Grid grid(window.rows, window.columns);
+  for (int row = 0; row < window.rows; ++row) grid.Fill(row, 0, window.columns, Coloured(U'x', 0x71));
+  grid.at(0, 0).character = static_cast<unsigned char>(corner);
+  grid.at(window.rows - 1, window.columns - 1) = GridCell{};
+  grid.Rewrite(2, 2, 5);
+  grid.exit = WindowPosition{window.rows, 1};
+  return grid;
 }
 
-// What the last step's frame draws.
+// Which cells a frame writes, a row of '#' and '.' for each window row.
+std::vector<std::string> Written(const Frame& frame) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < frame.grid->rows(); ++row) {
+    std::string text;
+    for (int column = 0; column < frame.grid->columns(); ++column) {
+      text.push_back(frame.written->marked(row, column) ? '#' : '.');
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// What the last step's frame draws, in a window of 4 x 10 unless a step
+// says otherwise.
 struct Drawn {
   std::optional<Region> blank;
   bool clear = false;
-  char previous = 0;  // the picture's cells before, 0: written in full (see IsBasis)
-  char next = 0;      // the picture's cells, 0: no picture
-  int top = 0;        // the window row of picture row 1
-  WindowPosition exit;
+  std::vector<std::string> written;
+  WindowPosition exit{4, 1};
 };
+
+const std::vector<std::string> kEveryShownCell = {"##########", "##########", "##########",
+                                                  "#########."};
+const std::vector<std::string> kEveryCell = {"##########", "##########", "##########",
+                                             "##########"};
+const std::vector<std::string> kCornerAndRewrite = {"#.........", "..........", "..####....",
+                                                    ".........."};
+const std::vector<std::string> kRewrite = {"..........", "..........", "..####....",
+                                           ".........."};
+const std::vector<std::string> kCorner = {"#.........", "..........", "..........",
+                                          ".........."};
 
 struct Case {
   const char* what;
@@ -51,45 +84,21 @@ struct Case {
   std::optional<Drawn> drawn;  // nothing: no frame to draw
 };
 
-bool InRedrawnArea(std::size_t index) {
-  const int row = static_cast<int>(index) / kColumns + 1;
-  const int column = static_cast<int>(index) % kColumns + 1;
-  for (const PictureArea& area : kRedrawnAreas) {
-    if (row >= area.top && row <= area.bottom && column >= area.left && column <= area.right) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Whether a frame's `previous` is the window's `shown` cells but for the
-// digit rows and the date line, which a redraw writes again: there every
-// cell differs from `next`.
-::testing::AssertionResult IsBasis(const Cells& previous, const Cells& shown, const Cells& next) {
-  int redrawn = 0;
-  for (std::size_t k = 0; k < previous.size(); ++k) {
-    if (InRedrawnArea(k)) {
-      ++redrawn;
-      if (previous[k] == next[k]) return ::testing::AssertionFailure() << "cell " << k << " kept";
-    } else if (previous[k] != shown[k]) {
-      return ::testing::AssertionFailure() << "cell " << k << " not as shown";
-    }
-  }
-  if (redrawn != 14 * 75 + 17) return ::testing::AssertionFailure() << redrawn << " redrawn";
-  return ::testing::AssertionSuccess();
-}
-
 std::optional<Frame> RunSteps(Presentation& presentation, const std::vector<Step>& steps) {
+  presentation.PlaceWindow({0, 0, 4, 10});
   std::optional<Frame> frame;
   for (const Step& step : steps) {
     switch (step.kind) {
-      case Step::kPresent: presentation.Present(Filled(step.cells)); break;
+      case Step::kPresent:
+        presentation.Present(GridFor(presentation.window(), step.corner));
+        break;
       case Step::kWindow: presentation.PlaceWindow(step.window); break;
       case Step::kRepaint: presentation.Repaint(); break;
       case Step::kCut: presentation.Cut(); break;
       case Step::kRefresh: presentation.Refresh(); continue;
+      case Step::kTake: break;
     }
-    frame = presentation.NextFrame();
+    frame = presentation.NextFrame(step.mending);
   }
   return frame;
 }
@@ -97,51 +106,69 @@ std::optional<Frame> RunSteps(Presentation& presentation, const std::vector<Step
 TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
   const Case cases[] = {
       {"nothing presented yet", {Window(0, 0, 30, 100)}, std::nullopt},
-      {"the first frame in full", {Show('a')}, Drawn{{}, true, 0, 'a', 1, {23, 1}}},
-      {"then only the changes", {Show('a'), Show('b')}, Drawn{{}, false, 'a', 'b', 1, {23, 1}}},
-      {"the same cells again: the time written again",
+      {"the first frame: cleared, every cell but the plain ones",
+       {Show('a')},
+       Drawn{{}, true, kEveryShownCell}},
+      {"then the changes and the rows to rewrite",
+       {Show('a'), Show('b')},
+       Drawn{{}, false, kCornerAndRewrite}},
+      {"the same cells again: the rows to rewrite alone",
        {Show('a'), Show('b'), Show('b')},
-       Drawn{{}, false, 'b', 'b', 1, {23, 1}}},
-      {"nothing presented since", {Show('a'), Window(0, 0, 25, 80)}, std::nullopt},
-      {"refreshed: every cell, not cleared",
-       {Show('a'), kRefresh, Show('b')},
-       Drawn{{}, false, 0, 'b', 1, {23, 1}}},
+       Drawn{{}, false, kRewrite}},
+      {"nothing presented since", {Show('a'), kTake}, std::nullopt},
+      {"refreshed: every cell, not cleared", {Show('a'), kRefresh, Show('b')},
+       Drawn{{}, false, kEveryCell}},
       {"refreshed once",
        {Show('a'), kRefresh, Show('b'), Show('c')},
-       Drawn{{}, false, 'b', 'c', 1, {23, 1}}},
-      {"resized: in full at its new place",
-       {Show('a'), Window(0, 0, 30, 100)},
-       Drawn{{}, true, 0, 'a', 3, {25, 11}}},
-      {"lower: in full, spacer rows left out",
-       {Show('a'), Window(0, 0, 22, 80)},
-       Drawn{{}, true, 0, 'a', 1, {20, 1}}},
-      {"a repaint: in full", {Show('a'), kRepaint}, Drawn{{}, true, 0, 'a', 1, {23, 1}}},
-      {"a frame cut short: in full",
-       {Show('a'), Show('b'), kCut},
-       Drawn{{}, true, 0, 'b', 1, {23, 1}}},
-      // The Windows console's view scrolled: the picture left at its old
-      // place in the buffer is blanked, then drawn in the window.
+       Drawn{{}, false, kCornerAndRewrite}},
+      {"resized: nothing until a grid of its size comes",
+       {Show('a'), Window(0, 0, 5, 10)},
+       std::nullopt},
+      {"resized: then cleared and in full",
+       {Show('a'), Window(0, 0, 5, 10), Show('a')},
+       Drawn{{}, true, {"##########", "##########", "##########", "##########", "#########."}, {5, 1}}},
+      {"a repaint: in full", {Show('a'), kRepaint}, Drawn{{}, true, kEveryShownCell}},
+      {"a frame cut short: in full", {Show('a'), Show('b'), kCut},
+       Drawn{{}, true, kEveryShownCell}},
+      // The Windows console's view scrolled: what the clock drew at its
+      // old place in the buffer is blanked, then drawn in the window.
       {"moved down: the old place blanked",
-       {Show('a'), Window(40, 0, 25, 80)},
-       Drawn{Region{-39, 1, 25, 80}, true, 0, 'a', 1, {23, 1}}},
+       {Show('a'), Window(40, 0, 4, 10)},
+       Drawn{Region{-39, 1, 4, 10}, true, kEveryShownCell}},
       {"moved up over part of it",
-       {Window(50, 0, 30, 100), Show('a'), Window(45, 0, 30, 100)},
-       Drawn{Region{8, 11, 25, 80}, true, 0, 'a', 3, {25, 11}}},
+       {Window(50, 0, 4, 10), Show('a'), Window(48, 0, 4, 10)},
+       Drawn{Region{3, 1, 4, 10}, true, kEveryShownCell}},
       {"moved across",
-       {Window(0, 0, 25, 80), Show('a'), Window(0, 20, 25, 80)},
-       Drawn{Region{1, -19, 25, 80}, true, 0, 'a', 1, {23, 1}}},
-      {"moved and resized: the old picture's rows",
-       {Window(0, 0, 22, 80), Show('a'), Window(10, 0, 30, 100)},
-       Drawn{Region{-9, 1, 22, 80}, true, 0, 'a', 3, {25, 11}}},
+       {Show('a'), Window(0, 20, 4, 10)},
+       Drawn{Region{1, -19, 4, 10}, true, kEveryShownCell}},
+      {"moved and resized: the old window's cells",
+       {Show('a'), Window(10, 0, 5, 10), Show('a')},
+       Drawn{Region{-9, 1, 4, 10}, true,
+             {"##########", "##########", "##########", "##########", "#########."}, {5, 1}}},
       {"moved, then a change: no more blanking",
-       {Show('a'), Window(40, 0, 25, 80), Show('b')},
-       Drawn{{}, false, 'a', 'b', 1, {23, 1}}},
+       {Show('a'), Window(40, 0, 4, 10), Show('b')},
+       Drawn{{}, false, kCornerAndRewrite}},
       {"moved, then cut and drawn again in place",
-       {Show('a'), Window(40, 0, 25, 80), kCut},
-       Drawn{{}, true, 0, 'a', 1, {23, 1}}},
+       {Show('a'), Window(40, 0, 4, 10), kCut},
+       Drawn{{}, true, kEveryShownCell}},
       {"moved before anything was drawn",
-       {Window(40, 0, 25, 80), Show('a')},
-       Drawn{{}, true, 0, 'a', 1, {23, 1}}},
+       {Window(40, 0, 4, 10), Show('a')},
+       Drawn{{}, true, kEveryShownCell}},
+      // An output without room takes the changes alone; what they leave
+      // out is owed to the next frame that mends.
+      {"the changes only",
+       {Show('a'), Show('b', Mending::kChangesOnly)},
+       Drawn{{}, false, kCorner}},
+      {"nothing changed: no frame", {Show('a'), Show('a', Mending::kChangesOnly)}, std::nullopt},
+      {"the rows to rewrite owed",
+       {Show('a'), Show('b', Mending::kChangesOnly), kTake},
+       Drawn{{}, false, kRewrite}},
+      {"a refresh owed",
+       {Show('a'), kRefresh, Show('b', Mending::kChangesOnly), kTake},
+       Drawn{{}, false, kEveryCell}},
+      {"a cut is never left out",
+       {Show('a'), Step{Step::kCut, 'a', {}, Mending::kChangesOnly}},
+       Drawn{{}, true, kEveryShownCell}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,20 +179,7 @@ TEST(PresentationTest, DrawsWhatBringsTheWindowUpToDate) {
     const Drawn& drawn = *c.drawn;
     EXPECT_EQ(frame->blank, drawn.blank);
     EXPECT_EQ(frame->clear, drawn.clear);
-    if (drawn.previous == 0) {
-      EXPECT_EQ(frame->previous, nullptr);
-    } else {
-      ASSERT_NE(frame->previous, nullptr);
-      ASSERT_NE(frame->next, nullptr);
-      EXPECT_TRUE(IsBasis(*frame->previous, Filled(drawn.previous), *frame->next));
-    }
-    if (drawn.next == 0) {
-      EXPECT_EQ(frame->next, nullptr);
-    } else {
-      ASSERT_NE(frame->next, nullptr);
-      EXPECT_EQ(*frame->next, Filled(drawn.next));
-      EXPECT_EQ(frame->placement.rows.front(), drawn.top);
-    }
+    EXPECT_EQ(Written(*frame), drawn.written);
     EXPECT_EQ(frame->exit, drawn.exit);
     EXPECT_EQ(presentation.Exit(), std::optional<WindowPosition>(drawn.exit));
   }
@@ -175,118 +189,70 @@ TEST(PresentationTest, TheExitIsKnownOnlyWhileSomethingWholeShows) {
   Presentation presentation;
   EXPECT_EQ(presentation.Exit(), std::nullopt);
   presentation.PlaceWindow({0, 0, 30, 100});
-  presentation.Present(Filled('a'));
+  presentation.Present(GridFor({0, 0, 30, 100}, 'a'));
   EXPECT_EQ(presentation.Exit(), std::nullopt) << "presented, not yet drawn";
   ASSERT_TRUE(presentation.NextFrame());
-  EXPECT_EQ(presentation.Exit(), (WindowPosition{25, 11}));
+  EXPECT_EQ(presentation.Exit(), (WindowPosition{30, 1}));
   presentation.Cut();
   EXPECT_EQ(presentation.Exit(), std::nullopt);
   ASSERT_TRUE(presentation.NextFrame());
   presentation.PlaceWindow({0, 0, 30, 120});
   EXPECT_EQ(presentation.Exit(), std::nullopt) << "resized, not yet drawn";
+  EXPECT_FALSE(presentation.NextFrame()) << "no grid of its size yet";
 }
 
-// A display executes each frame: the window it ends with equals the one
-// drawn from nothing.
-TEST(PresentationTest, TheChangesOfManyFramesAddUpToTheLatestCells) {
+// A display executes each frame: the window it ends with equals the latest
+// grid, whichever frames were taken, and a frame that mends leaves nothing
+// owed.
+TEST(PresentationTest, TheFramesAddUpToTheLatestGrid) {
+  const WindowGeometry window{0, 0, 6, 30};
+  std::mt19937 random(11);
+  const auto chance = [&](int percent) {
+    return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+  };
   Presentation presentation;
-  Cells window{};
-  for (int second = 0; second < 50; ++second) {
-    Cells cells = Filled('a');
-    cells[static_cast<std::size_t>(second * 37 % kRows * kColumns)].character =
-        static_cast<unsigned char>('0' + second % 10);
-    presentation.Present(cells);
-    if (second % 7 == 3) presentation.Cut();
-    const std::optional<Frame> frame = presentation.NextFrame();
-    if (!frame) continue;
-    ASSERT_NE(frame->next, nullptr);
-    if (frame->previous == nullptr) {
-      window = *frame->next;
-    } else {
-      ASSERT_TRUE(IsBasis(*frame->previous, window, *frame->next));
-      for (std::size_t k = 0; k < window.size(); ++k) {
-        if ((*frame->next)[k] != (*frame->previous)[k]) window[k] = (*frame->next)[k];
+  presentation.PlaceWindow(window);
+  Grid shown(window.rows, window.columns);
+  Grid grid = GridFor(window, 'a');
+  bool refreshed = false;
+  for (int step = 0; step < 400; ++step) {
+    for (int k = std::uniform_int_distribution<int>(0, 5)(random); k > 0; --k) {
+      GridCell& cell = grid.at(std::uniform_int_distribution<int>(0, window.rows - 1)(random),
+                               std::uniform_int_distribution<int>(0, window.columns - 1)(random));
+      const GridCell cells[] = {GridCell{}, Coloured(U'y', 0x71), Coloured(kFullBlockCharacter, 0x74)};
+      cell = cells[std::uniform_int_distribution<int>(0, 2)(random)];
+    }
+    presentation.Present(grid);
+    if (chance(5)) presentation.Cut();
+    if (chance(5)) {
+      presentation.Refresh();
+      refreshed = true;
+    }
+    const Mending mending = chance(40) ? Mending::kChangesOnly : Mending::kRewrite;
+    const std::optional<Frame> frame = presentation.NextFrame(mending);
+    if (frame) {
+      if (frame->clear) shown.Reset(window.rows, window.columns);
+      for (int row = 0; row < window.rows; ++row) {
+        for (int column = 0; column < window.columns; ++column) {
+          if (frame->written->marked(row, column)) shown.at(row, column) = grid.at(row, column);
+        }
+      }
+      if (mending == Mending::kRewrite && !frame->clear) {
+        const std::vector<std::string> written = Written(*frame);
+        EXPECT_EQ(written[2].substr(2, 4), "####") << "the rows to rewrite, step " << step;
+        if (refreshed) {
+          EXPECT_EQ(written, std::vector<std::string>(6, std::string(30, '#')));
+        }
+      }
+      if (mending == Mending::kRewrite || frame->clear) refreshed = false;
+    }
+    for (int row = 0; row < window.rows; ++row) {
+      for (int column = 0; column < window.columns; ++column) {
+        ASSERT_EQ(shown.at(row, column), grid.at(row, column))
+            << "step " << step << ", cell " << row << "," << column;
       }
     }
-    ASSERT_EQ(window, cells) << "second " << second;
   }
-}
-
-// The other forms, for a display that draws them: each drawn in full on a
-// cleared window when the form or the window changes, then only the
-// changes.
-// Over a link that cannot carry the rows to rewrite, a frame carries only
-// the cells that changed; the rows stay owed until a frame rewrites them,
-// and what is a change (a repaint) is drawn all the same.
-TEST(PresentationTest, ChangesOnlyLeavesTheRowsToRewriteOwed) {
-  Presentation presentation;
-  presentation.Present(Filled('a'));
-  ASSERT_TRUE(presentation.NextFrame());
-  presentation.Present(Filled('a'));
-  presentation.Refresh();
-  EXPECT_FALSE(presentation.NextFrame(Mending::kChangesOnly)) << "nothing changed";
-  Cells changed = Filled('a');
-  changed[7 * kColumns + 10].character = 'b';
-  presentation.Present(changed);
-  std::optional<Frame> frame = presentation.NextFrame(Mending::kChangesOnly);
-  ASSERT_TRUE(frame && frame->previous);
-  EXPECT_EQ(*frame->previous, Filled('a')) << "only the changed cell differs";
-  // Owed: the rows and the refresh go out with the next frame to rewrite,
-  // though nothing new was presented.
-  frame = presentation.NextFrame(Mending::kRewrite);
-  ASSERT_TRUE(frame && frame->next);
-  EXPECT_EQ(frame->previous, nullptr) << "the refresh writes every cell";
-  EXPECT_FALSE(presentation.NextFrame(Mending::kRewrite)) << "paid";
-  presentation.Repaint();
-  frame = presentation.NextFrame(Mending::kChangesOnly);
-  ASSERT_TRUE(frame);
-  EXPECT_TRUE(frame->clear) << "a repaint is a change";
-}
-
-TEST(PresentationTest, OtherFormsAreDrawnLikeThePicture) {
-  const Cells first = testing::ScreenOf(testing::ClockPicture("12:34:56", "07.03.2024")).cells();
-  const Cells second = testing::ScreenOf(testing::ClockPicture("12:34:57", "07.03.2024")).cells();
-  Presentation presentation;
-  presentation.SetFormOptions({true, false});
-  presentation.PlaceWindow({0, 0, 12, 50});
-  presentation.SetTimeText("12:34:56");
-  presentation.Present(first);
-  std::optional<Frame> frame = presentation.NextFrame();
-  ASSERT_TRUE(frame && frame->form);
-  EXPECT_TRUE(frame->clear);
-  EXPECT_EQ(frame->form_previous, nullptr);
-  EXPECT_EQ(frame->next, nullptr);
-  EXPECT_EQ(frame->exit, (WindowPosition{11, 6}));
-  EXPECT_EQ(presentation.Exit(), frame->exit);
-  const FormCells half = *frame->form;
-
-  presentation.Present(first);
-  EXPECT_FALSE(presentation.NextFrame()) << "nothing changed";
-  presentation.SetTimeText("12:34:57");
-  presentation.Present(second);
-  frame = presentation.NextFrame();
-  ASSERT_TRUE(frame && frame->form && frame->form_previous);
-  EXPECT_FALSE(frame->clear);
-  EXPECT_EQ(*frame->form_previous, half);
-  EXPECT_NE(*frame->form, half);
-
-  presentation.PlaceWindow({0, 0, 4, 20});
-  frame = presentation.NextFrame();
-  ASSERT_TRUE(frame && frame->form);
-  EXPECT_TRUE(frame->clear) << "a new form on a cleared window";
-  EXPECT_EQ(frame->form_previous, nullptr);
-  EXPECT_EQ(frame->form->at(0, 4).character, U'1') << "the time as text";
-
-  presentation.PlaceWindow({0, 0, 67, 240});
-  frame = presentation.NextFrame();
-  ASSERT_TRUE(frame && frame->next);
-  EXPECT_TRUE(frame->clear);
-  EXPECT_EQ(frame->form, nullptr) << "the picture, centred";
-  presentation.SetFormOptions({true, true});
-  frame = presentation.NextFrame();
-  ASSERT_TRUE(frame && frame->form);
-  EXPECT_TRUE(frame->clear);
-  EXPECT_EQ(presentation.form(), (PictureForm{FormKind::kScaled, 3}));
 }
 
 }  // namespace

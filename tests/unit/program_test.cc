@@ -35,6 +35,9 @@ struct Script {
   std::function<void()> poll = {};
   std::function<void()> finish = {};
   int print_error = 0;  // what printing on standard output gives
+  // The window the clock is drawn for; when set, each grid presented is
+  // logged by what stands in its corner.
+  std::optional<console::WindowShape> window = {};
 };
 
 // Everything the program asks of the platform, in order.
@@ -63,12 +66,18 @@ class FakeRun final : public console::Run, console::KeySource, console::Display 
   std::optional<std::chrono::nanoseconds> UntilKeyMayBeReady() const override {
     return std::chrono::nanoseconds(0);
   }
-  void Present(const console::Screen&) override {
+  console::WindowShape Window() const override {
+    return script_.window.value_or(console::WindowShape{});
+  }
+  void Present(const console::Grid& grid) override {
+    // What stands in the corner: the frame when the window is filled.
+    if (script_.window && grid.rows() > 0) {
+      log_.push_back(grid.at(0, 0).character == console::kFullBlockCharacter ? "frame" : "shown");
+    }
     if (script_.present) script_.present();
   }
   void Refresh() override {}
   void Wait(std::chrono::nanoseconds) override {}
-  void FillWindow() override { log_.push_back("fill"); }
 
  private:
   const Script& script_;
@@ -270,10 +279,14 @@ TEST(ProgramTest, ACommandLineThatPrintsEndsWithoutARun) {
   EXPECT_EQ(full.error, "zendrivo: " + std::string(OutputFailed(ENOSPC).what()) + "\n");
 }
 
-TEST(ProgramTest, FillAsksTheDisplayToFillTheWindowBeforeTheClockRuns) {
-  FakePlatform platform(Script{});
-  EXPECT_EQ(RunProgram(platform, {"--fill"}), 0);
-  EXPECT_EQ(platform.log, (Log{"hooks", "open", "fill", "finish", "closed", "unhooks"}));
+TEST(ProgramTest, FillFillsALargeWindowWithTheClock) {
+  const console::WindowShape large{60, 200, true};
+  FakePlatform filled(Script{.window = large});
+  EXPECT_EQ(RunProgram(filled, {"--fill"}), 0);
+  EXPECT_EQ(filled.log, (Log{"hooks", "open", "frame", "finish", "closed", "unhooks"}));
+  FakePlatform centred(Script{.window = large});
+  EXPECT_EQ(RunProgram(centred, {}), 0);
+  EXPECT_EQ(centred.log, (Log{"hooks", "open", "shown", "finish", "closed", "unhooks"}));
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
-#include "console/scaled_picture.h"
+#include "clock/scaled_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "clock/glyphs.h"
 #include "clock_picture.h"
 #include "picture.h"
 
-namespace zendrivo::console {
+namespace zendrivo::clock {
+
+using console::Grid;
+using console::kFullBlockCharacter;
+using console::WindowPosition;
 namespace {
 
-std::string TextOf(const FormCells& form, int row, int column, int count) {
+std::string TextOf(const Grid& form, int row, int column, int count) {
   std::string text;
   for (int k = column; k < column + count; ++k) {
     const char32_t character = form.at(row, k).character;
@@ -21,11 +26,11 @@ std::string TextOf(const FormCells& form, int row, int column, int count) {
 
 TEST(ScaledPictureTest, FillsTheWindowWithTheDigitsScaled) {
   const testing::Picture picture = testing::ClockPicture("12:34:56", "07.03.2024");
-  const Screen clock = testing::ScreenOf(picture);
+  const ClockFace face{"12:34:56", DigitRowTexts(LoadGlyphTable(), "12:34:56"),
+                       "Datum: 07.03.2024"};
   constexpr int kScale = 2;
-  const FormCells form = ScaledPicture(clock.cells(), 50, 160, kScale);
-  ASSERT_EQ(form.rows, 50);
-  ASSERT_EQ(form.columns, 160);
+  Grid form(50, 160);
+  DrawScaledPicture(face, kScale, true, form);
 
   // The digit area, 150 x 28 cells, centred across; digits and date as a
   // group in the middle of the rows inside the frame.
@@ -56,7 +61,15 @@ TEST(ScaledPictureTest, FillsTheWindowWithTheDigitsScaled) {
     EXPECT_EQ(form.at(row, 0).attribute, 0x74);
   }
   EXPECT_EQ(form.at(kTop, kLeft + 150).attribute, 0x71) << "the ground";
+
+  // Another time drawn over it leaves what a fresh drawing of it shows.
+  const ClockFace later{"12:35:00", DigitRowTexts(LoadGlyphTable(), "12:35:00"),
+                        "Datum: 08.03.2024"};
+  DrawScaledPicture(later, kScale, false, form);
+  Grid fresh(50, 160);
+  DrawScaledPicture(later, kScale, true, fresh);
+  EXPECT_EQ(form, fresh);
 }
 
 }  // namespace
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

@@ -17,8 +17,10 @@
 
 #include "clock/drawing.h"
 #include "clock/glyphs.h"
+#include "clock/window_drawing.h"
 #include "console/frame_encoder.h"
 #include "console/presentation.h"
+#include "picture.h"
 #include "pty.h"
 #include "terminal_model.h"
 #include "terminal_settings.h"
@@ -26,8 +28,29 @@
 namespace zendrivo::console {
 namespace {
 
+using clock::FitWindow;
+using clock::Placement;
 using testing::Pty;
 using testing::SameSettings;
+
+// Presents `screen` as the clock does: the grid of the terminal's window
+// drawn from it, the time as text where the window is small.
+void Show(Terminal& terminal, const Screen& screen) {
+  clock::WindowDrawing drawing(false);
+  Grid grid;
+  const clock::ClockFace face{"12:34:56", {}, "Datum: 07.03.2024"};
+  drawing.Draw(terminal.Window(), screen, face, grid);
+  terminal.Present(grid);
+}
+
+// What the clock rewrites every second: the digit rows and the date line.
+struct Area {
+  int top;
+  int bottom;
+  int left;
+  int right;
+};
+constexpr Area kRedrawnAreas[] = {{6, 19, 4, 78}, {22, 22, 32, 48}};
 
 Screen Picture() {
   Screen screen;
@@ -76,8 +99,7 @@ TEST(TerminalTest, OutputGoneAtTheStartLeavesTheKeyboardAsItWas) {
 TEST(TerminalTest, StartingInASmallWindowShowsTheTimeAsText) {
   Pty pty(20, 70);
   Terminal terminal(pty.slave(), pty.slave());
-  terminal.SetTimeText("12:34:56");
-  terminal.Present(Picture());
+  Show(terminal, Picture());
   const std::string shown = pty.ReadUntil("Datum");
   EXPECT_NE(shown.find("12:34:56"), std::string::npos);
   EXPECT_EQ(shown.find("Das Fenster"), std::string::npos);
@@ -92,7 +114,7 @@ TEST(TerminalTest, RestoreLeavesTheCursorUnderThePictureAndTheSettingsAsBefore) 
     termios running{};
     tcgetattr(pty.slave(), &running);
     EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    terminal.Present(Picture());
+    Show(terminal, Picture());
     pty.ReadUntil("Datum");
     // Restored as on a signal or a stop: the cursor goes to where the
     // screen's cursor stood, row 23 column 1 of the picture centred in
@@ -218,18 +240,18 @@ void ExpectOrdinarySecond(const std::string& second, const Screen& before, const
   testing::TerminalModel terminal(rows, columns, capabilities);
   FrameEncoder encoder(capabilities);
   std::string first;
-  encoder.Encode(nullptr, before.cells(), placement, first);
+  testing::EncodeChange(encoder, nullptr, before.cells(), placement, first, rows);
   encoder.Park(exit.row, exit.column, first);
   terminal.Feed(first);
   terminal.Mark();
   terminal.Feed(second);
   EXPECT_EQ(terminal.fault(), "");
-  EXPECT_EQ(testing::Differences(terminal, after.cells(), placement), "");
+  EXPECT_EQ(testing::Differences(terminal, testing::GridOf(after.cells(), placement, rows)), "");
   std::string wrong;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       bool redrawn = false;
-      for (const PictureArea& area : kRedrawnAreas) {
+      for (const Area& area : kRedrawnAreas) {
         redrawn = redrawn || (row >= area.top && row <= area.bottom && column >= area.left &&
                               column <= area.right);
       }
@@ -249,7 +271,7 @@ void ExpectOrdinarySecond(const std::string& second, const Screen& before, const
   // neighbour's; then the 9 bytes of the parking. The benchmark compares
   // with a careful writer.
   std::size_t most_bytes = 9;
-  for (const PictureArea& area : kRedrawnAreas) {
+  for (const Area& area : kRedrawnAreas) {
     for (int row = area.top; row <= area.bottom; ++row) {
       most_bytes += 8 + static_cast<std::size_t>(area.right - area.left + 1);
       for (int column = area.left; column <= area.right; ++column) {
@@ -274,9 +296,9 @@ TEST(TerminalTest, AnOrdinarySecondWritesTheTimeAgainAndNothingElse) {
   const int in_fd = open("/dev/null", O_RDONLY);
   {
     Terminal terminal(in_fd, fds[1]);
-    terminal.Present(before);
+    Show(terminal, before);
     Drain(fds[0]);
-    terminal.Present(after);
+    Show(terminal, after);
     ExpectOrdinarySecond(Drain(fds[0]), before, after, Placement{}, kRows, kColumns, {23, 1});
     terminal.Finish();
   }
@@ -291,9 +313,9 @@ TEST(TerminalTest, AnOrdinarySecondWritesTheTimeAgainAndNothingElse) {
   std::string first;
   {
     Terminal terminal(pty.slave(), pty.slave());
-    terminal.Present(before);
+    Show(terminal, before);
     first = pty.ReadUntil(parked);
-    terminal.Present(after);
+    Show(terminal, after);
     terminal.Restore();
   }
   const std::string all = pty.ReadUntil("\x1b[?25h");
@@ -322,10 +344,10 @@ void ShowTwoPictures(int out_fd) {
   const int in_fd = open("/dev/null", O_RDONLY);
   {
     Terminal terminal(in_fd, out_fd);
-    terminal.Present(Checkered(0));
+    Show(terminal, Checkered(0));
     // The second picture would replace the first while it waits.
     while (terminal.sending()) terminal.Wait(std::chrono::seconds(1));
-    terminal.Present(Checkered(1));
+    Show(terminal, Checkered(1));
     terminal.Finish();
   }
   close(in_fd);
@@ -407,8 +429,8 @@ TEST(TerminalTest, AWriteErrorEndsThePictureForGood) {
   {
     Terminal terminal(in_fd, fds[1]);
     close(fds[0]);  // the reader goes away
-    EXPECT_THROW(terminal.Present(Checkered(0)), OutputFailed);
-    EXPECT_THROW(terminal.Present(Checkered(1)), OutputFailed);
+    EXPECT_THROW(Show(terminal, Checkered(0)), OutputFailed);
+    EXPECT_THROW(Show(terminal, Checkered(1)), OutputFailed);
     EXPECT_NO_THROW(terminal.Restore());
   }
   close(fds[1]);
@@ -422,7 +444,7 @@ TEST(TerminalTest, AFailedRestoreIsToldAtTheNormalEnd) {
   const int in_fd = open("/dev/null", O_RDONLY);
   {
     Terminal terminal(in_fd, fds[1]);
-    terminal.Present(Picture());  // a pipe holds it whole
+    Show(terminal, Picture());  // a pipe holds it whole
     close(fds[0]);
     EXPECT_THROW(terminal.Finish(), OutputFailed);
   }

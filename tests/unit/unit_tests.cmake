@@ -12,12 +12,13 @@ set(ZENDRIVO_UNIT_TESTS
   decoration_test.cc
   drawing_test.cc
   frame_bytes_test.cc
+  forms_test.cc
   frame_encoder_test.cc
   glyphs_test.cc
   half_size_test.cc
+  mending_test.cc
   key_decoder_test.cc
   key_events_test.cc
-  picture_form_test.cc
   presentation_test.cc
   program_test.cc
   run_model_test.cc

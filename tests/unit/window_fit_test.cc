@@ -1,11 +1,15 @@
-#include "console/window_fit.h"
+#include "clock/window_fit.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace zendrivo::console {
+namespace zendrivo::clock {
+
+using console::kColumns;
+using console::kRows;
+using console::WindowPosition;
 namespace {
 
 struct FitCase {
@@ -49,4 +53,4 @@ TEST(WindowFitTest, WholePictureFromTwentyRowsUp) {
 }
 
 }  // namespace
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

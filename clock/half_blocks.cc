@@ -1,8 +1,8 @@
-#include "console/half_blocks.h"
+#include "clock/half_blocks.h"
 
 #include <array>
 
-namespace zendrivo::console {
+namespace zendrivo::clock {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::optional<HalfShape> ChooseHalfShape(int rows, int columns, bool quadrants) 
 
 char32_t QuarterBlock(unsigned quarters) { return kQuarterBlocks[quarters & 15U]; }
 
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

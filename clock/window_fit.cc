@@ -1,19 +1,14 @@
-#include "console/window_fit.h"
+#include "clock/window_fit.h"
 
 #include <cstddef>
 
-namespace zendrivo::console {
+#include "clock/layout.h"
 
-namespace {
+namespace zendrivo::clock {
 
-// The picture's blank spacer rows, from the top: rows 2-5, 20-21, 23-24.
-struct Gap {
-  int first;
-  int size;
-};
-constexpr std::array<Gap, 3> kGaps = {{{2, 4}, {20, 2}, {23, 2}}};
-
-}  // namespace
+using console::kColumns;
+using console::kRows;
+using console::WindowPosition;
 
 Placement Shifted(int top, int left, int columns) {
   Placement placement;
@@ -65,4 +60,4 @@ WindowPosition ExitPosition(const WindowFit& fit) {
   return WindowPosition{fit.placement.rows[kExitRow - 1], fit.placement.left + 1};
 }
 
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

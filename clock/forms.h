@@ -1,5 +1,5 @@
 // Which form of the clock a window shows, as a pure function of its size,
-// the locale and the options: the one place that decides it.
+// what it can show and the options: the one place that decides it.
 //
 // - With --fill, in a window where the digits fit at twice their size or
 //   more: the digits scaled to the largest whole factor that fits, with
@@ -7,30 +7,26 @@
 //   kMostScaledCells cells, which no screen shows, keeps the picture: its
 //   form would cost memory and time out of all measure.
 // - At least 80 x 20: the 80 x 25 picture, centred, or fitted into 20 to
-//   24 rows as console/window_fit.h says (kPicture).
-// - Smaller, where the locale is UTF-8 and the window has at least 38
-//   columns and 8 rows: the digits at half size in block elements, the
-//   date under them (kHalfSize). Where the font lacks the quadrant blocks
-//   (the Windows console's), in the halves and the full block only: at
-//   half height from 75 columns and 8 rows, else at half width from 38
-//   columns and 15 rows (console/half_blocks.h).
-// - Smaller still, or in another locale, from 8 columns: the time as text,
-//   the date under it where a row is left (kText).
+//   24 rows as clock/window_fit.h says (kPicture).
+// - Smaller, where the window shows block elements (the locale is UTF-8)
+//   and has at least 38 columns and 8 rows: the digits at half size in
+//   block elements, the date under them (kHalfSize). Where the font lacks
+//   the quadrant blocks (the Windows console's), in the halves and the
+//   full block only: at half height from 75 columns and 8 rows, else at
+//   half width from 38 columns and 15 rows (clock/half_blocks.h).
+// - Smaller still, or without block elements, from 8 columns: the time as
+//   text, the date under it where a row is left (kText).
 // - Narrower than that: nothing (kNothing).
 #pragma once
 
-#include <string_view>
+#include "clock/half_blocks.h"
 
-#include "console/form_cells.h"
-#include "console/half_blocks.h"
-#include "console/screen.h"
-
-namespace zendrivo::console {
+namespace zendrivo::clock {
 
 enum class FormKind { kPicture, kScaled, kHalfSize, kText, kNothing };
 
 struct FormOptions {
-  bool utf8 = false;      // the locale's character set is UTF-8
+  bool utf8 = false;      // the window shows block elements (a UTF-8 locale)
   bool fill = false;      // --fill: a large window is filled with the digits
   bool quadrants = true;  // the font has the quadrant blocks U+2596-U+259F
   friend bool operator==(const FormOptions&, const FormOptions&) = default;
@@ -56,10 +52,4 @@ int ScaledColumns(int scale);
 
 PictureForm ChooseForm(int rows, int columns, const FormOptions& options);
 
-// The cells of `form` (kScaled, kHalfSize, kText or kNothing) drawn from
-// `cells`, which show `time`, in a window of `rows` x `columns`: for
-// kNothing none, the exit in the top-left corner.
-FormCells DrawForm(const PictureForm& form, const Cells& cells, std::string_view time, int rows,
-                   int columns);
-
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

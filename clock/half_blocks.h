@@ -12,9 +12,9 @@
 
 #include <optional>
 
-#include "console/picture_parts.h"
+#include "clock/layout.h"
 
-namespace zendrivo::console {
+namespace zendrivo::clock {
 
 enum class HalfShape {
   kQuarters,    // two rows and two columns a cell: 7 x 38 cells
@@ -45,4 +45,4 @@ std::optional<HalfShape> ChooseHalfShape(int rows, int columns, bool quadrants);
 // halves and the full block show.
 char32_t QuarterBlock(unsigned quarters);
 
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock

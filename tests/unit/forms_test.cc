@@ -1,19 +1,18 @@
-#include "console/picture_form.h"
+#include "clock/forms.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "clock/glyphs.h"
+#include "clock/window_drawing.h"
 #include "clock_picture.h"
-#include "console/half_size.h"
-#include "console/scaled_picture.h"
-#include "console/text_time.h"
 #include "picture.h"
 
-namespace zendrivo::console {
+namespace zendrivo::clock {
 namespace {
 
-TEST(PictureFormTest, EachWindowSizeHasItsForm) {
+TEST(FormsTest, EachWindowSizeHasItsForm) {
   using enum FormKind;
   constexpr FormOptions kUtf8{true, false};
   constexpr FormOptions kAscii{false, false};
@@ -74,44 +73,49 @@ TEST(PictureFormTest, EachWindowSizeHasItsForm) {
   }
 }
 
-// Whatever the window's size, the form chosen lies inside it, and so does
-// the cursor's place at the end.
-TEST(PictureFormTest, EveryFormFitsItsWindow) {
-  const Cells cells = testing::ScreenOf(testing::ClockPicture("24:00:00", "31.12.2024")).cells();
-  const int sizes_rows[] = {1,  2,  3,  7,  8,  9,  10, 11, 12, 14,
-                            15, 16, 17, 18, 19, 36, 37, 52, 53, 67};
-  const int sizes_columns[] = {1,  7,  8,  9,  10, 16, 17,  18,  37,  38, 39,
-                               40, 74, 75, 76, 77, 79, 155, 156, 231, 240};
+// Whatever the window's size, the grid drawn is the window's, and the
+// cursor's place at the end and the spans to rewrite lie inside it.
+TEST(FormsTest, EveryFormFitsItsWindow) {
+  const GlyphTable glyphs = LoadGlyphTable();
+  console::Screen screen = testing::ScreenOf(testing::ClockPicture("24:00:00", "31.12.2024"));
+  ClockFace face{"24:00:00", DigitRowTexts(glyphs, "24:00:00"), "Datum: 31.12.2024"};
+  const int sizes_rows[] = {1,  2,  3,  7,  8,  9,  10, 11, 12, 14, 15,
+                            16, 17, 18, 19, 20, 25, 36, 37, 52, 53, 67};
+  const int sizes_columns[] = {1,  7,  8,  9,  10, 16, 17, 18,  21,  23,  37,  38, 39,
+                               40, 74, 75, 76, 77, 79, 80, 155, 156, 231, 240};
+  const struct {
+    bool block_elements;
+    bool quadrants;
+    bool fill;
+  } kinds[] = {{true, true, true}, {false, true, false}, {true, false, false}};
   for (const int rows : sizes_rows) {
     for (const int columns : sizes_columns) {
-      for (const FormOptions options :
-           {FormOptions{true, true}, FormOptions{false, false}, FormOptions{true, false, false}}) {
+      for (const auto& kind : kinds) {
         SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows) +
-                     (options.utf8 ? " UTF-8" : "") + (options.quadrants ? "" : " halves"));
-        const PictureForm form = ChooseForm(rows, columns, options);
-        FormCells cells_shown;
-        switch (form.kind) {
-          case FormKind::kScaled:
-            cells_shown = ScaledPicture(cells, rows, columns, form.scale);
-            break;
-          case FormKind::kHalfSize: cells_shown = HalfSize(cells, rows, columns, form.shape); break;
-          case FormKind::kText: cells_shown = TextTime(cells, "24:00:00", rows, columns); break;
-          default: continue;
+                     (kind.block_elements ? " UTF-8" : "") + (kind.quadrants ? "" : " halves"));
+        WindowDrawing drawing(kind.fill);
+        console::Grid grid;
+        drawing.Draw(console::WindowShape{rows, columns, kind.block_elements, kind.quadrants},
+                     screen, face, grid);
+        EXPECT_EQ(grid.rows(), rows);
+        EXPECT_EQ(grid.columns(), columns);
+        EXPECT_GE(grid.exit.row, 1);
+        EXPECT_LE(grid.exit.row, rows);
+        EXPECT_GE(grid.exit.column, 1);
+        EXPECT_LE(grid.exit.column, columns);
+        for (const console::RowSpan& span : grid.rewrites()) {
+          EXPECT_GE(span.row, 0);
+          EXPECT_LT(span.row, rows);
+          EXPECT_GE(span.first, 0);
+          EXPECT_LE(span.first, span.last);
+          EXPECT_LT(span.last, columns);
         }
-        EXPECT_GE(cells_shown.top, 0);
-        EXPECT_GE(cells_shown.left, 0);
-        EXPECT_LE(cells_shown.top + cells_shown.rows, rows);
-        EXPECT_LE(cells_shown.left + cells_shown.columns, columns);
-        EXPECT_EQ(cells_shown.cells.size(),
-                  static_cast<std::size_t>(cells_shown.rows * cells_shown.columns));
-        EXPECT_GE(cells_shown.exit.row, 1);
-        EXPECT_LE(cells_shown.exit.row, rows);
-        EXPECT_GE(cells_shown.exit.column, 1);
-        EXPECT_LE(cells_shown.exit.column, columns);
+        const bool shows_time = drawing.form().kind != FormKind::kNothing;
+        EXPECT_EQ(grid.rewrites().empty(), !shows_time);
       }
     }
   }
 }
 
 }  // namespace
-}  // namespace zendrivo::console
+}  // namespace zendrivo::clock
