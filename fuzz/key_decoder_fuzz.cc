@@ -165,9 +165,15 @@ class Checker {
   }
 
   // Whether a terminal's reply, CSI ?, begins at `index`.
+  // A reply starts there: one to a request (CSI ?), or a device status
+  // (CSI 0 n, CSI 3 n), which is a reply whether or not one is due.
   bool ReplyAt(std::size_t index) const {
-    return index + 2 < bytes_.size() && bytes_[index] == kEsc && bytes_[index + 1] == '[' &&
-           bytes_[index + 2] == '?';
+    if (index + 2 >= bytes_.size() || bytes_[index] != kEsc || bytes_[index + 1] != '[') {
+      return false;
+    }
+    const unsigned char next = bytes_[index + 2];
+    return next == '?' ||
+           ((next == '0' || next == '3') && index + 3 < bytes_.size() && bytes_[index + 3] == 'n');
   }
 
   Requests requests_;
