@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock_run.h"
@@ -130,13 +133,33 @@ void PrintTo(const FormWindow& window, std::ostream* out) {
 
 class OverwrittenFormTest : public ::testing::TestWithParam<FormWindow> {};
 
+// Whether two clocks show the same window, whichever of them writes last:
+// each is watched in turn, so a frame of either is seen.
+bool ComeToShowTheSame(TerminalSession& one, TerminalSession& other,
+                       const std::function<std::string(const ScreenState&)>& whole) {
+  constexpr std::chrono::milliseconds kTurn{200};
+  const auto until = std::chrono::steady_clock::now() + kDeadline;
+  while (std::chrono::steady_clock::now() < until) {
+    for (auto [watched, compared] : {std::pair{&one, &other}, std::pair{&other, &one}}) {
+      if (watched->WaitFor(
+              [&](const ScreenState& screen) { return whole(screen) == whole(compared->Screen()); },
+              kTurn)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 TEST_P(OverwrittenFormTest, TheWholeWindowIsAsAFreshStartDrawsItAtTheNextMinute) {
   const FormWindow& window = GetParam();
-  // The clock at second 57 of a minute: the next comes on its own, with no
-  // step of the clock (which would draw everything again anyway).
+  // The clock at second 55 of a minute: time to start and be written over
+  // before the next minute, which then comes on its own, with no step of
+  // the clock (a step would draw everything again anyway).
   TimeOffset time;
   const std::int64_t now = std::time(nullptr);
-  time.Set(57 - now % 60);
+  const std::int64_t offset = 55 - now % 60;
+  time.Set(offset);
   SessionOptions options = ClockFollowing(time.file());
   options.columns = window.columns;
   options.rows = window.rows;
@@ -146,16 +169,26 @@ TEST_P(OverwrittenFormTest, TheWholeWindowIsAsAFreshStartDrawsItAtTheNextMinute)
     return Appearance(screen, 0, 0, window.rows, window.columns);
   };
   TerminalSession session(options);
-  const bool blank = window.columns < 8;
-  ASSERT_TRUE(session.WaitFor(
-      [&](const ScreenState& screen) {
-        return blank || whole(screen).find_first_not_of(" \n", 0) != std::string::npos;
-      },
-      kDeadline));
+  TerminalSession fresh(options);
+  // Both have drawn their first frame (the cursor hidden, and ink on the
+  // window but in the blank form) before the other text comes: written
+  // earlier, it would be wiped out by the clearing that starts the clock,
+  // and a clock that never mends would pass.
+  const auto drawn = [&](const ScreenState& screen) {
+    if (screen.cursor.visible) return false;
+    if (window.columns < 8) return true;
+    for (const Cell& cell : screen.cells) {
+      if (cell.text != " " || cell.style.background != kDefaultColour) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(session.WaitFor(drawn, kDeadline));
+  ASSERT_TRUE(fresh.WaitFor(drawn, kDeadline));
+  ASSERT_TRUE(ComeToShowTheSame(session, fresh, whole));
 
   std::string scribble;
   for (int row = 1; row <= window.rows; ++row) {
-    scribble += "\x1b[" + std::to_string(row) + ";1H" +
+    scribble += "\x1b[0m\x1b[" + std::to_string(row) + ";1H" +
                 std::string(static_cast<std::size_t>(window.columns), 'x');
   }
   scribble += "\x1b[" + std::to_string(window.rows) + ";1H\r\nok\r\n";
@@ -165,11 +198,10 @@ TEST_P(OverwrittenFormTest, TheWholeWindowIsAsAFreshStartDrawsItAtTheNextMinute)
         return screen.RowText(window.rows - 1).find("ok") == 0;
       },
       kDeadline));
+  ASSERT_LT(std::time(nullptr), now + 5) << "the minute came before the text";
+  ASSERT_NE(whole(session.Screen()), whole(fresh.Screen())) << "nothing left to mend";
 
-  TerminalSession fresh(options);
-  EXPECT_TRUE(session.WaitFor(
-      [&](const ScreenState& screen) { return whole(screen) == whole(fresh.Screen()); },
-      kDeadline))
+  EXPECT_TRUE(ComeToShowTheSame(session, fresh, whole))
       << whole(session.Screen()) << "a fresh start:\n"
       << whole(fresh.Screen());
   for (TerminalSession* each : {&session, &fresh}) {
