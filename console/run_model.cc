@@ -75,7 +75,8 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit, Mending men
     Append(actions, kProtocolQuery, Effect::kQuery);
   }
   Append(actions, frame, Effect::kFrame);
-  if (paced_) {
+  if (paced_ && (!keeps_up_ || ++unasked_frames_ >= kProbeFrames)) {
+    unasked_frames_ = 0;
     Append(actions, kStatusRequest, Effect::kStatus);
     segments_.back().frame = frame.size();
     segments_.back().rewrite = mending == Mending::kRewrite;
@@ -152,6 +153,8 @@ bool RunModel::Took(std::size_t count, Millis now, Actions& actions, bool keep_r
   if (!pending_.empty() && count > 0) {
     for (Request& request : requests_) request.deadline = std::max(request.deadline, now + kReplyWindow);
   }
+  // An output that does not take a write whole is not keeping up.
+  if (keep_rest && count < pending_.size()) keeps_up_ = false;
   if (keep_rest) {
     pending_.erase(0, count);
   } else {
@@ -489,6 +492,7 @@ void RunModel::Heard(Reply reply, Millis now) {
     // the whole way to the terminal, its latency included.
     const double seconds = static_cast<double>(std::max(now - request.sent, Millis{1}).count()) / 1000;
     rate_ = static_cast<double>(request.frame + kStatusRequest.size()) / seconds;
+    keeps_up_ = now - request.sent <= kKeepsUpWithin;
     if (request.rewrite) rewrite_bytes_ = request.frame;
   } else if (request.kind == Request::Kind::kQuery) {
     QueryDecided();

@@ -83,6 +83,12 @@ inline constexpr Millis kStatusGrace{200};
 // terminal, at the rate its answers tell, a frame carries only what
 // changed, and the rows wait until the link has room for them.
 inline constexpr Millis kRewriteWithin{500};
+// A terminal whose last answer came within kKeepsUpWithin of its request
+// keeps up: only every kProbeFrames-th frame asks it, so that an idle
+// clock wakes once a second, and a link that falls behind is found within
+// a few seconds.
+inline constexpr Millis kKeepsUpWithin{100};
+inline constexpr int kProbeFrames = 5;
 
 // How long a hand-back may take, whatever the output does: `within` from
 // its start; the restore's write and the wait for replies end `rewrite`
@@ -353,6 +359,10 @@ class RunModel final : public ReplyListener {
   // request tells; the bytes of the last frame that rewrote the rows.
   std::optional<double> rate_;
   std::size_t rewrite_bytes_ = 0;
+  // The last answer came within kKeepsUpWithin; frames since the last
+  // status request.
+  bool keeps_up_ = false;
+  int unasked_frames_ = 0;
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered

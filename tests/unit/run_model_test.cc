@@ -320,14 +320,15 @@ TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
   EXPECT_FALSE(model.MayTakeFrame(Millis{0})) << "before the answer";
   model.Heard(Reply::kStatus, Millis{0});
   EXPECT_TRUE(model.MayTakeFrame(Millis{0}));
+  // A terminal that answered at once is asked again only every few frames.
   const Actions second = model.FrameReady("next", WindowPosition{25, 11});
-  EXPECT_EQ(second.write, "next" + std::string(kStatusRequest));
+  EXPECT_EQ(second.write, "next");
   EXPECT_FALSE(second.arm) << "the same restore text is not armed again";
   // What the output did not take waits, and holds the next frame back.
   EXPECT_FALSE(model.Wrote(2, Millis{0}).redraw_in_full);
   EXPECT_TRUE(model.unsent());
   EXPECT_FALSE(model.MayTakeFrame(Millis{0}));
-  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt" + std::string(kStatusRequest));
+  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt");
   model.Wrote(1, Millis{0});
   // A stop drops the rest and writes its restore first; the frame cut
   // short is drawn in full after.
@@ -560,9 +561,16 @@ TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
   d.terminal.capacity = SIZE_MAX;
   d.Room();
   EXPECT_FALSE(d.model.unsent());
-  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x') + std::string(kStatusRequest)));
-  // The next frame waits for the terminal to say it has read this one.
-  EXPECT_FALSE(d.model.MayTakeFrame(d.now));
+  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x')));
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
+  // An output that did not keep up has the next frame asked about, and
+  // the one after waits for the terminal to say it has read it.
+  d.Frame("next");
+  EXPECT_TRUE(d.written.ends_with("next" + std::string(kStatusRequest)));
+  d.terminal.reading = false;
+  d.Frame("held");
+  EXPECT_FALSE(d.written.ends_with("held"));
+  d.terminal.reading = true;
   d.ReadInput();
   EXPECT_TRUE(d.model.MayTakeFrame(d.now));
 }
