@@ -80,6 +80,10 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit, Mending men
     Append(actions, kStatusRequest, Effect::kStatus);
     segments_.back().frame = frame.size();
     segments_.back().rewrite = mending == Mending::kRewrite;
+    if (!status_checked_) {
+      status_checked_ = true;
+      Append(actions, kAttributesRequest, Effect::kStatusCheck);
+    }
   }
   return actions;
 }
@@ -113,6 +117,11 @@ void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& a
       break;
     case Effect::kPushRequest:
       if (whole) Asked(Request{Request::Kind::kPush, now + kReplyWindow, taken_ + segment.end});
+      break;
+    case Effect::kStatusCheck:
+      if (whole) {
+        Asked(Request{Request::Kind::kStatusCheck, now + kReplyWindow, taken_ + segment.end});
+      }
       break;
     case Effect::kPop:
       if (whole && PopOwed()) protocol_ = Protocol::kSupported;
@@ -487,7 +496,17 @@ void RunModel::Heard(Reply reply, Millis now) {
   }
   requests_.erase(answered);
   known_read_ = std::max(known_read_, request.end);
-  if (status) {
+  if (request.kind == Request::Kind::kStatusCheck) {
+    // Terminals answer in order: a status request before it still owed
+    // will never be answered.
+    const bool unanswered = std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) {
+      return r.kind == Request::Kind::kStatus && r.end < request.end;
+    });
+    if (unanswered) {
+      paced_ = false;
+      std::erase_if(requests_, [](const Request& r) { return r.kind == Request::Kind::kStatus; });
+    }
+  } else if (status) {
     // The frame's bytes over the time they took to be read: the rate of
     // the whole way to the terminal, its latency included.
     const double seconds = static_cast<double>(std::max(now - request.sent, Millis{1}).count()) / 1000;

@@ -64,8 +64,10 @@ inline constexpr Millis kReplyWindow{1000};
 // the frame, however many systems between them take everything at once
 // (an ssh channel, a multiplexer). About one frame is kept on its way: the
 // next is taken once the answer has come. The answer is awaited for
-// kStatusWindow and the time its frame takes over the slowest link. A
-// terminal that never answers the start-up query is not paced at all, and
+// kStatusWindow and the time its frame takes over the slowest link. The
+// first is followed by a device attributes request, which every terminal
+// answers: one whose answer comes while the status answer before it has
+// not (st answers no status request) is not paced. A terminal that never answers the start-up query is not paced at all, and
 // its output is paced by what the kernel takes.
 inline constexpr std::string_view kStatusRequest = "\x1b[5n";
 inline constexpr Millis kStatusWindow{10'000};
@@ -273,6 +275,7 @@ class RunModel final : public ReplyListener {
     kModesReset,
     kFrame,
     kStatus,
+    kStatusCheck,
   };
   // A part of the write not yet reported.
   struct Segment {
@@ -286,7 +289,7 @@ class RunModel final : public ReplyListener {
     bool rewrite = false;
   };
   struct Request {
-    enum class Kind { kQuery, kPush, kStatus };
+    enum class Kind { kQuery, kPush, kStatus, kStatusCheck };
     Kind kind;
     Millis deadline;
     std::size_t end;  // where it ends in all that the output took
@@ -363,6 +366,7 @@ class RunModel final : public ReplyListener {
   // status request.
   bool keeps_up_ = false;
   int unasked_frames_ = 0;
+  bool status_checked_ = false;  // the first status request went out, checked
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered

@@ -35,6 +35,7 @@ struct FakeTerminal {
   int rate = 0;  // bytes a second while reading; 0: all at once
   Millis answer_delay{0};
   bool answers = true;   // answers the device attributes requests
+  bool answers_status = true;  // answers the status requests, as st does not
   bool supports = true;  // has the protocol: answers its query with its flags
   bool gone = false;     // refuses every write, and reads nothing more
 
@@ -130,7 +131,7 @@ struct FakeTerminal {
     sequence.clear();
   }
   bool control_is_request() const {
-    return ((sequence == "\x1b[c" || sequence == kStatusRequest) && answers) ||
+    return (sequence == "\x1b[c" && answers) || (sequence == kStatusRequest && answers && answers_status) ||
            (sequence == "\x1b[?u" && supports);
   }
   void Act(std::string_view control, Millis written) {
@@ -145,7 +146,7 @@ struct FakeTerminal {
     }
     if (control == "\x1b[?u" && supports) Answer(Reply::kProtocolFlags, written);
     if (control == kAttributesRequest && answers) Answer(Reply::kDeviceAttributes, written);
-    if (control == kStatusRequest && answers) Answer(Reply::kStatus, written);
+    if (control == kStatusRequest && answers && answers_status) Answer(Reply::kStatus, written);
   }
   void Answer(Reply reply, Millis written) {
     const OnTheWay answer{reading_at + answer_delay, reply, written};
@@ -313,7 +314,10 @@ TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
   model.RepliesComeBack();
   const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
   // Each frame is followed by the request whose answer paces the next.
-  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame" + std::string(kStatusRequest));
+  // The first is also followed by a request every terminal answers, whose
+  // answer tells whether the status answer before it is coming.
+  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame" + std::string(kStatusRequest) +
+                             std::string(kAttributesRequest));
   ASSERT_TRUE(first.arm);
   EXPECT_EQ(*first.arm, "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h");
   model.Wrote(first.write.size(), Millis{0});
@@ -545,6 +549,24 @@ TEST(RunModelTest, APushTakenInPartCountsOnlyWhole) {
   EXPECT_TRUE(Contains(d.terminal.armed, kProtocolPop));
 }
 
+// st answers the device attributes but no status request: once the
+// answer behind the first status request has come without it, the output
+// is paced by what the kernel takes, and no frame waits for an answer.
+TEST(RunModelTest, ATerminalThatAnswersNoStatusRequestIsNotPaced) {
+  Driver d;
+  d.terminal.answers_status = false;
+  d.Start();
+  ASSERT_FALSE(d.model.MayTakeFrame(d.now)) << "the first answer awaited";
+  d.ReadInput();
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
+  d.written.clear();
+  d.Frame("next");
+  EXPECT_EQ(d.written, "\x1b[Hnext");
+  d.Carry(d.model.End(d.now));
+  EXPECT_EQ(d.drops, 0) << "nothing is owed";
+  ExpectAllGivenBack(d);
+}
+
 TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
   Driver d;
   d.StartPushed();
@@ -676,6 +698,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     // Only a terminal answers.
     d.terminal.answers = d.droppable && chance(70);
     d.terminal.supports = chance(60);
+    d.terminal.answers_status = chance(80);
     d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
     // A slow reader, 100 to 2,400 bytes a second, and answers that take
     // their time to come back, or come after their window.
