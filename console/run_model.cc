@@ -84,10 +84,15 @@ Actions RunModel::FrameReady(std::string frame, WindowPosition exit, Mending men
   }
   if (synchronized_) frame = std::string(kBeginUpdate) + frame + std::string(kEndUpdate);
   Append(actions, frame, Effect::kFrame);
-  if (paced_) {
+  if (paced_ && (!keeps_up_ || ++unasked_frames_ >= kProbeFrames)) {
+    unasked_frames_ = 0;
     Append(actions, kStatusRequest, Effect::kStatus);
     segments_.back().frame = frame.size();
     segments_.back().rewrite = mending == Mending::kRewrite;
+    if (!status_checked_) {
+      status_checked_ = true;
+      Append(actions, kAttributesRequest, Effect::kStatusCheck);
+    }
   }
   return actions;
 }
@@ -121,6 +126,11 @@ void RunModel::Settle(const Segment& segment, bool whole, Millis now, Actions& a
       break;
     case Effect::kPushRequest:
       if (whole) Asked(Request{Request::Kind::kPush, now + kReplyWindow, taken_ + segment.end});
+      break;
+    case Effect::kStatusCheck:
+      if (whole) {
+        Asked(Request{Request::Kind::kStatusCheck, now + kReplyWindow, taken_ + segment.end});
+      }
       break;
     case Effect::kPop:
       if (whole && PopOwed()) protocol_ = Protocol::kSupported;
@@ -161,6 +171,8 @@ bool RunModel::Took(std::size_t count, Millis now, Actions& actions, bool keep_r
   if (!pending_.empty() && count > 0) {
     for (Request& request : requests_) request.deadline = std::max(request.deadline, now + kReplyWindow);
   }
+  // An output that does not take a write whole is not keeping up.
+  if (keep_rest && count < pending_.size()) keeps_up_ = false;
   if (keep_rest) {
     pending_.erase(0, count);
   } else {
@@ -500,11 +512,22 @@ void RunModel::Heard(Reply reply, Millis now) {
   }
   requests_.erase(answered);
   known_read_ = std::max(known_read_, request.end);
-  if (status) {
+  if (request.kind == Request::Kind::kStatusCheck) {
+    // Terminals answer in order: a status request before it still owed
+    // will never be answered.
+    const bool unanswered = std::any_of(requests_.begin(), requests_.end(), [&](const Request& r) {
+      return r.kind == Request::Kind::kStatus && r.end < request.end;
+    });
+    if (unanswered) {
+      paced_ = false;
+      std::erase_if(requests_, [](const Request& r) { return r.kind == Request::Kind::kStatus; });
+    }
+  } else if (status) {
     // The frame's bytes over the time they took to be read: the rate of
     // the whole way to the terminal, its latency included.
     const double seconds = static_cast<double>(std::max(now - request.sent, Millis{1}).count()) / 1000;
     rate_ = static_cast<double>(request.frame + kStatusRequest.size()) / seconds;
+    keeps_up_ = now - request.sent <= kKeepsUpWithin;
     if (request.rewrite) rewrite_bytes_ = request.frame;
   } else if (request.kind == Request::Kind::kQuery) {
     QueryDecided();
@@ -519,7 +542,7 @@ std::size_t RunModel::RepliesOwed(Millis now) const {
   const auto in_write =
       std::count_if(segments_.begin(), segments_.end(), [](const Segment& segment) {
         return segment.effect == Effect::kQuery || segment.effect == Effect::kPushRequest ||
-               segment.effect == Effect::kStatus;
+               segment.effect == Effect::kStatus || segment.effect == Effect::kStatusCheck;
       });
   return static_cast<std::size_t>(due + in_write);
 }

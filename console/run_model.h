@@ -64,8 +64,10 @@ inline constexpr Millis kReplyWindow{1000};
 // the frame, however many systems between them take everything at once
 // (an ssh channel, a multiplexer). About one frame is kept on its way: the
 // next is taken once the answer has come. The answer is awaited for
-// kStatusWindow and the time its frame takes over the slowest link. A
-// terminal that never answers the start-up query is not paced at all, and
+// kStatusWindow and the time its frame takes over the slowest link. The
+// first is followed by a device attributes request, which every terminal
+// answers: one whose answer comes while the status answer before it has
+// not (st answers no status request) is not paced. A terminal that never answers the start-up query is not paced at all, and
 // its output is paced by what the kernel takes.
 inline constexpr std::string_view kStatusRequest = "\x1b[5n";
 inline constexpr Millis kStatusWindow{10'000};
@@ -83,6 +85,12 @@ inline constexpr Millis kStatusGrace{200};
 // terminal, at the rate its answers tell, a frame carries only what
 // changed, and the rows wait until the link has room for them.
 inline constexpr Millis kRewriteWithin{500};
+// A terminal whose last answer came within kKeepsUpWithin of its request
+// keeps up: only every kProbeFrames-th frame asks it, so that an idle
+// clock wakes once a second, and a link that falls behind is found within
+// a few seconds.
+inline constexpr Millis kKeepsUpWithin{100};
+inline constexpr int kProbeFrames = 5;
 
 // How long a hand-back may take, whatever the output does: `within` from
 // its start; the restore's write and the wait for replies end `rewrite`
@@ -281,6 +289,7 @@ class RunModel final : public ReplyListener {
     kModesReset,
     kFrame,
     kStatus,
+    kStatusCheck,
   };
   // A part of the write not yet reported.
   struct Segment {
@@ -294,7 +303,7 @@ class RunModel final : public ReplyListener {
     bool rewrite = false;
   };
   struct Request {
-    enum class Kind { kQuery, kPush, kStatus };
+    enum class Kind { kQuery, kPush, kStatus, kStatusCheck };
     Kind kind;
     Millis deadline;
     std::size_t end;  // where it ends in all that the output took
@@ -367,6 +376,11 @@ class RunModel final : public ReplyListener {
   // request tells; the bytes of the last frame that rewrote the rows.
   std::optional<double> rate_;
   std::size_t rewrite_bytes_ = 0;
+  // The last answer came within kKeepsUpWithin; frames since the last
+  // status request.
+  bool keeps_up_ = false;
+  int unasked_frames_ = 0;
+  bool status_checked_ = false;  // the first status request went out, checked
   bool output_closed_ = false;
   bool screen_modes_given_ = false;
   // The terminal answered the query that it has synchronized output.

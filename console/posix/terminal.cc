@@ -202,8 +202,10 @@ void Terminal::Wait(std::chrono::nanoseconds timeout) {
   // protocol's push, or answer that it has read the last frame.
   Carry(model_.Waiting(Now()));
   DrawFrame();
-  // A frame held for an answer is taken when the answer is given up.
-  if (const auto held = model_.FrameHeldUntil()) {
+  // A frame held for an answer is taken when the answer is given up (one
+  // past its window still holds it while the output is full: the wait
+  // for room ends that).
+  if (const auto held = model_.FrameHeldUntil(); held && *held > Now()) {
     timeout = std::min(timeout, std::chrono::nanoseconds(*held - Now()));
   }
   // A signal that comes between the last look at the flags and this wait

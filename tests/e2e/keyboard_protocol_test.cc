@@ -31,9 +31,10 @@ TEST(KeyboardProtocolTest, PushedOnceSupportedAndPoppedOnEsc) {
   const KeyboardProtocolState running = session.KeyboardProtocol();
   EXPECT_EQ(running.queries, 1);
   EXPECT_EQ(running.pushes, 1);
-  // One request with the query, one after the push.
+  // One request with the query, one checking the first status answer,
+  // one after the push.
   EXPECT_TRUE(session.WaitForProtocol(
-      [](const KeyboardProtocolState& state) { return state.attribute_requests == 2; }, kDeadline));
+      [](const KeyboardProtocolState& state) { return state.attribute_requests == 3; }, kDeadline));
 
   session.PressEsc();
   EXPECT_EQ(session.WaitForExit(kDeadline), Ending::Exited(0));
@@ -53,7 +54,7 @@ TEST(KeyboardProtocolTest, LoneEscByteIsNoEscOnceTheProtocolIsOn) {
   TerminalSession session(options);
   ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:56", "07.03.2024")));
   ASSERT_TRUE(session.WaitForProtocol(
-      [](const KeyboardProtocolState& state) { return state.attribute_requests == 2; }, kDeadline));
+      [](const KeyboardProtocolState& state) { return state.attribute_requests == 3; }, kDeadline));
   session.Send("\x1b");
   ASSERT_TRUE(WaitsForPicture(session, ClockPicture("12:34:57", "07.03.2024")));
   EXPECT_TRUE(session.Running());

@@ -353,8 +353,9 @@ TEST(KeyDecoderTest, WithTheRunModelALoneEscWaitsUntilTheReplyWindowCloses) {
     decoder.Feed("\x1b", sent + Millis(10));
     EXPECT_EQ(decoder.Deadline(), sent + kReplyWindow) << answered;
     if (answered) {
-      // The reply's ESC came ahead of the rest: both are the reply.
-      decoder.Feed("[?62;22c", sent + Millis(500));
+      // The reply's ESC came ahead of the rest: both are the reply. (The
+      // second answers the request that checks the status answer.)
+      decoder.Feed("[?62;22c\x1b[0n\x1b[?62;22c", sent + Millis(500));
       EXPECT_EQ(decoder.Next(sent + Millis(500)), std::nullopt);
       EXPECT_FALSE(model.SplitRepliesDue(sent + Millis(500)));
       EXPECT_EQ(decoder.Buffered(), 0u);
@@ -373,19 +374,24 @@ TEST(KeyDecoderTest, AStatusReplyDueLeavesEscAtOnce) {
   model.RepliesComeBack();
   const Actions first = model.FrameReady("frame", WindowPosition{});
   model.Wrote(first.write.size(), Millis{0});
-  model.Heard(Reply::kProtocolFlags, Millis{1});
-  model.Heard(Reply::kDeviceAttributes, Millis{1});
-  ASSERT_TRUE(model.RepliesDue(Millis{100}));
+  // A slow link: the answers take their time.
+  model.Heard(Reply::kProtocolFlags, Millis{300});
+  model.Heard(Reply::kDeviceAttributes, Millis{300});
+  model.Heard(Reply::kStatus, Millis{300});
+  model.Heard(Reply::kDeviceAttributes, Millis{300});
+  const Actions second = model.FrameReady("next", WindowPosition{});
+  model.Wrote(second.write.size(), Millis{400});
+  ASSERT_TRUE(model.RepliesDue(Millis{500}));
   KeyDecoder decoder;
   decoder.ReportRepliesTo(&model);
-  decoder.Feed("\x1b", Millis{100});
-  EXPECT_EQ(decoder.Deadline(), Millis{100} + kEscTimeout);
-  EXPECT_EQ(decoder.Next(Millis{100} + kEscTimeout), "\x1b");
+  decoder.Feed("\x1b", Millis{500});
+  EXPECT_EQ(decoder.Deadline(), Millis{500} + kEscTimeout);
+  EXPECT_EQ(decoder.Next(Millis{500} + kEscTimeout), "\x1b");
   // Its answer, whole, is heard, and frees the next frame.
-  decoder.Feed("\x1b[0n", Millis{200});
-  EXPECT_EQ(decoder.Next(Millis{200}), std::nullopt);
-  EXPECT_FALSE(model.RepliesDue(Millis{200}));
-  EXPECT_TRUE(model.MayTakeFrame(Millis{200}));
+  decoder.Feed("\x1b[0n", Millis{600});
+  EXPECT_EQ(decoder.Next(Millis{600}), std::nullopt);
+  EXPECT_FALSE(model.RepliesDue(Millis{600}));
+  EXPECT_TRUE(model.MayTakeFrame(Millis{600}));
 }
 
 TEST(KeyDecoderTest, UnderTheProtocolLoneEscIsNeverEscAndHasNoDeadline) {

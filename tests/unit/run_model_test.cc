@@ -36,10 +36,11 @@ struct FakeTerminal {
   bool reading = true;
   int rate = 0;  // bytes a second while reading; 0: all at once
   Millis answer_delay{0};
-  bool answers = true;        // answers the device attributes requests
-  bool supports = true;       // has the protocol: answers its query with its flags
-  bool synchronizes = false;  // has synchronized output, and says so
-  bool gone = false;          // refuses every write, and reads nothing more
+  bool answers = true;         // answers the device attributes requests
+  bool answers_status = true;  // answers the status requests, as st does not
+  bool supports = true;        // has the protocol: answers its query with its flags
+  bool synchronizes = false;   // has synchronized output, and says so
+  bool gone = false;           // refuses every write, and reads nothing more
 
   bool raw = false;
   bool cursor_hidden = false;
@@ -134,7 +135,8 @@ struct FakeTerminal {
     sequence.clear();
   }
   bool control_is_request() const {
-    return ((sequence == "\x1b[c" || sequence == kStatusRequest) && answers) ||
+    return (sequence == "\x1b[c" && answers) ||
+           (sequence == kStatusRequest && answers && answers_status) ||
            (sequence == "\x1b[?u" && supports) ||
            (sequence == kSynchronizedOutputRequest && synchronizes);
   }
@@ -155,7 +157,7 @@ struct FakeTerminal {
       Answer(Reply::kSynchronizedOutput, written);
     }
     if (control == kAttributesRequest && answers) Answer(Reply::kDeviceAttributes, written);
-    if (control == kStatusRequest && answers) Answer(Reply::kStatus, written);
+    if (control == kStatusRequest && answers && answers_status) Answer(Reply::kStatus, written);
   }
   void Answer(Reply reply, Millis written) {
     const OnTheWay answer{reading_at + answer_delay, reply, written};
@@ -324,21 +326,25 @@ TEST(RunModelTest, StartTakesTheTerminalAndTheFirstFrameCarriesTheQuery) {
   model.RepliesComeBack();
   const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
   // Each frame is followed by the request whose answer paces the next.
-  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame" + std::string(kStatusRequest));
+  // The first is also followed by a request every terminal answers, whose
+  // answer tells whether the status answer before it is coming.
+  EXPECT_EQ(first.write, std::string(kProtocolQuery) + "frame" + std::string(kStatusRequest) +
+                             std::string(kAttributesRequest));
   ASSERT_TRUE(first.arm);
   EXPECT_EQ(*first.arm, "\x1b[25;11H\x1b[0m\x1b[?7h\x1b[?25h");
   model.Wrote(first.write.size(), Millis{0});
   EXPECT_FALSE(model.MayTakeFrame(Millis{0})) << "before the answer";
   model.Heard(Reply::kStatus, Millis{0});
   EXPECT_TRUE(model.MayTakeFrame(Millis{0}));
+  // A terminal that answered at once is asked again only every few frames.
   const Actions second = model.FrameReady("next", WindowPosition{25, 11});
-  EXPECT_EQ(second.write, "next" + std::string(kStatusRequest));
+  EXPECT_EQ(second.write, "next");
   EXPECT_FALSE(second.arm) << "the same restore text is not armed again";
   // What the output did not take waits, and holds the next frame back.
   EXPECT_FALSE(model.Wrote(2, Millis{0}).redraw_in_full);
   EXPECT_TRUE(model.unsent());
   EXPECT_FALSE(model.MayTakeFrame(Millis{0}));
-  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt" + std::string(kStatusRequest));
+  EXPECT_EQ(model.OutputRoom(Millis{0}).write, "xt");
   model.Wrote(1, Millis{0});
   // A stop drops the rest and writes its restore first; the frame cut
   // short is drawn in full after.
@@ -470,16 +476,19 @@ TEST(RunModelTest, TheRepliesOwedToAFatalSignal) {
   model.Wrote(model.Start(true).write.size(), Millis{0});
   model.RepliesComeBack();
   EXPECT_EQ(model.RepliesOwed(Millis{0}), 0u);
-  // The query, and the status request that paces the output after the frame.
+  // The query, the status request that paces the output after the frame,
+  // and the attributes request that tells whether status requests are
+  // answered at all.
   const Actions first = model.FrameReady("frame", WindowPosition{25, 11});
-  EXPECT_EQ(model.RepliesOwed(Millis{0}), 2u) << "in the write";
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 3u) << "in the write";
   model.Wrote(first.write.size(), Millis{0});
-  EXPECT_EQ(model.RepliesOwed(Millis{0}), 2u) << "written";
+  EXPECT_EQ(model.RepliesOwed(Millis{0}), 3u) << "written";
   EXPECT_EQ(model.RepliesOwed(kStatusWindow + kReplyWindow), 0u) << "past their windows";
   model.Heard(Reply::kProtocolFlags, Millis{5});
-  EXPECT_EQ(model.RepliesOwed(Millis{5}), 2u) << "the flags answer no request";
+  EXPECT_EQ(model.RepliesOwed(Millis{5}), 3u) << "the flags answer no request";
   model.Heard(Reply::kDeviceAttributes, Millis{6});
   model.Heard(Reply::kStatus, Millis{6});
+  model.Heard(Reply::kDeviceAttributes, Millis{6});
   EXPECT_EQ(model.RepliesOwed(Millis{6}), 0u);
   // The push goes out with a request of its own.
   const Actions push = model.Waiting(Millis{10});
@@ -630,6 +639,24 @@ TEST(RunModelTest, APushTakenInPartCountsOnlyWhole) {
   EXPECT_TRUE(Contains(d.terminal.armed, kProtocolPop));
 }
 
+// st answers the device attributes but no status request: once the
+// answer behind the first status request has come without it, the output
+// is paced by what the kernel takes, and no frame waits for an answer.
+TEST(RunModelTest, ATerminalThatAnswersNoStatusRequestIsNotPaced) {
+  Driver d;
+  d.terminal.answers_status = false;
+  d.Start();
+  ASSERT_FALSE(d.model.MayTakeFrame(d.now)) << "the first answer awaited";
+  d.ReadInput();
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
+  d.written.clear();
+  d.Frame("next");
+  EXPECT_EQ(d.written, "\x1b[Hnext");
+  d.Carry(d.model.End(d.now));
+  EXPECT_EQ(d.drops, 0) << "nothing is owed";
+  ExpectAllGivenBack(d);
+}
+
 TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
   Driver d;
   d.StartPushed();
@@ -646,9 +673,16 @@ TEST(RunModelTest, WhatTheOutputDoesNotTakeWaitsAndHoldsTheNextFrameBack) {
   d.terminal.capacity = SIZE_MAX;
   d.Room();
   EXPECT_FALSE(d.model.unsent());
-  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x') + std::string(kStatusRequest)));
-  // The next frame waits for the terminal to say it has read this one.
-  EXPECT_FALSE(d.model.MayTakeFrame(d.now));
+  EXPECT_TRUE(d.written.ends_with(std::string(40, 'x')));
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
+  // An output that did not keep up has the next frame asked about, and
+  // the one after waits for the terminal to say it has read it.
+  d.Frame("next");
+  EXPECT_TRUE(d.written.ends_with("next" + std::string(kStatusRequest)));
+  d.terminal.reading = false;
+  d.Frame("held");
+  EXPECT_FALSE(d.written.ends_with("held"));
+  d.terminal.reading = true;
   d.ReadInput();
   EXPECT_TRUE(d.model.MayTakeFrame(d.now));
 }
@@ -756,6 +790,7 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     d.terminal.answers = d.droppable && chance(70);
     d.terminal.supports = chance(60);
     d.terminal.synchronizes = chance(50);
+    d.terminal.answers_status = chance(80);
     d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
     // A slow reader, 100 to 2,400 bytes a second, and answers that take
     // their time to come back, or come after their window.
