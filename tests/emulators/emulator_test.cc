@@ -384,13 +384,15 @@ std::vector<std::string> TraceAfterEsc(const std::string& trace, const std::stri
 }
 
 // What the writes to the terminal among strace's `lines` wrote, as strace
-// shows it (ESC as \33).
+// shows it (ESC as \33): those to standard output, or to the descriptor
+// the clock opens on the terminal for writes that never wait; never those
+// to standard error.
 std::string Written(const std::vector<std::string>& lines) {
-  static const std::regex write(R"re(^write\(1, "(.*)", \d+\) += \d+$)re");
+  static const std::regex write(R"re(^write\((\d+), "(.*)", \d+\) += \d+$)re");
   std::string written;
   for (const std::string& line : lines) {
     std::smatch m;
-    if (std::regex_search(line, m, write)) written += m[1];
+    if (std::regex_search(line, m, write) && m[1] != "2") written += m[2];
   }
   return written;
 }
