@@ -220,7 +220,9 @@ bool RunModel::MayTakeFrame(Millis now) const {
 
 std::optional<Millis> RunModel::FrameHeldUntil() const {
   for (const Request& request : requests_) {
-    if (request.kind == Request::Kind::kStatus) return request.deadline;
+    if (request.kind == Request::Kind::kStatus && request.sent >= continued_) {
+      return request.deadline;
+    }
   }
   return std::nullopt;
 }
@@ -431,6 +433,7 @@ Actions RunModel::Continue(Millis now) {
   if (phase_ != Phase::kStopped && phase_ != Phase::kRunning) return actions;
   phase_ = Phase::kRunning;
   hand_back_.reset();
+  continued_ = now;
   Forgive(now);
   actions.take_settings = has_settings_;
   // A pop that did not reach the terminal left the protocol pushed: it is

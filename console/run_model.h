@@ -259,7 +259,9 @@ class RunModel final : public ReplyListener {
   // carries them in time, else only the changes.
   Mending FrameMending() const;
   // While an answer holds the next frame back: the instant it is given up,
-  // when the executor asks again.
+  // when the executor asks again. A request from before a continue holds
+  // nothing: the stop may have dropped it unread, and the repaint after
+  // the continue is owed at once.
   std::optional<Millis> FrameHeldUntil() const;
   bool SplitRepliesDue(Millis now) const override;
 
@@ -375,6 +377,7 @@ class RunModel final : public ReplyListener {
   // The link's rate, in bytes a second, as the last answered status
   // request tells; the bytes of the last frame that rewrote the rows.
   std::optional<double> rate_;
+  Millis continued_{};  // when the clock last took the terminal again
   std::size_t rewrite_bytes_ = 0;
   // The last answer came within kKeepsUpWithin; frames since the last
   // status request.

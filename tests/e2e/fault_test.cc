@@ -570,6 +570,9 @@ const std::vector<Schedule> kFixed = [] {
       // A request dropped at a stop, answered once the terminal reads
       // again, before the next request's answer.
       {"OldAnswerBeforeTheNew", 10499609803133648280u},
+      // The output filled and a stop while a frame's status answer was
+      // owed: the repaint after the continue waited for that answer.
+      {"StatusOwedAcrossAStop", 14714180785678145233u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);

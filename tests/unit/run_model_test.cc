@@ -431,6 +431,23 @@ TEST(RunModelTest, FramesAreUpdatesOnlyWhereTheTerminalSaysSo) {
   }
 }
 
+// A stop may drop a status request unread, so its answer may never come:
+// the repaint after the continue goes out at once, not when the request
+// is given up.
+TEST(RunModelTest, AStatusRequestFromBeforeAStopHoldsNoFrameAfterTheContinue) {
+  Driver d;
+  d.terminal.answers = false;
+  d.Start();
+  // The query answered; the first frame's status request not yet.
+  d.model.Heard(Reply::kDeviceAttributes, d.now);
+  d.now += 50ms;
+  ASSERT_FALSE(d.model.MayTakeFrame(d.now)) << "held for the status answer";
+  d.Carry(d.model.Stop(d.now));
+  d.now += 1s;
+  d.Carry(d.model.Continue(d.now));
+  EXPECT_TRUE(d.model.MayTakeFrame(d.now));
+}
+
 TEST(RunModelTest, AnEndingReadsAwayRepliesOnlyWithinTheirWindowAndItsBudget) {
   const struct {
     const char* what;
