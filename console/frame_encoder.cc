@@ -1,6 +1,7 @@
 #include "console/frame_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -252,8 +253,7 @@ void FrameEncoder::Park(int row, int column, std::string& out) {
   MoveTo(row, column, out);
 }
 
-void FrameEncoder::MoveTo(int row, int column, std::string& out) {
-  if (row == row_ && column == column_) return;
+void FrameEncoder::Move(int row, int column, std::string& out) {
   out += "\x1b[";
   AppendNumber(row, out);
   if (column != 1) {
@@ -265,17 +265,17 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
   column_ = column;
 }
 
-void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
-  if (pen_known_ && pen == pen_) return;
-  const auto pack = [](const Pen& p) {
-    return std::uint64_t{p.foreground} | std::uint64_t{p.background} << 8 |
-           std::uint64_t{p.blink} << 16 | std::uint64_t{p.reverse} << 17;
-  };
-  const std::uint64_t key = pack(pen_) | std::uint64_t{pen_known_} << 18 |
-                            std::uint64_t{pen_reset_} << 19 | pack(pen) << 24;
-  PenChange& change = pen_changes_[(key ^ key >> 24 ^ key >> 13) % pen_changes_.size()];
+void FrameEncoder::ChangePen(const Pen& pen, std::string& out) {
+  // A pen's bytes are 0 or 1 but for its colours (0-15): what the change
+  // is from (the pen, or whether the terminal's own is set while none is
+  // known) and to fits in 64 bits.
+  const std::uint64_t from = std::bit_cast<std::uint32_t>(pen_) |
+                             std::uint32_t{pen_known_} << 20 | std::uint32_t{pen_reset_} << 21;
+  const std::uint64_t key = from | std::uint64_t{std::bit_cast<std::uint32_t>(pen)} << 32;
+  // Fibonacci hashing: the multiplier's top bits mix every bit of the key.
+  PenChange& change = pen_changes_[(key * 0x9e3779b97f4a7c15u) >> 58];
   if (change.key == key) {
-    out += change.bytes;
+    out.append(change.bytes.data(), change.size);
     pen_ = pen;
     pen_known_ = true;
     pen_reset_ = false;
@@ -301,8 +301,13 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse)
     sgr.Add(pen.reverse ? "7" : "27", 1);
   sgr.Finish();
-  change.key = key;
-  change.bytes.assign(out, begin);
+  const std::size_t size = out.size() - begin;
+  // One longer than the room (none is) would be made afresh each time.
+  if (size <= change.bytes.size()) {
+    change.key = key;
+    change.size = static_cast<std::uint8_t>(size);
+    std::copy(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end(), change.bytes.begin());
+  }
   pen_ = pen;
   pen_known_ = true;
   pen_reset_ = false;
