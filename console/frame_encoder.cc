@@ -218,6 +218,23 @@ Pen PenFor(const Look& look, const Pen* current, int next_colour, bool reverse_t
 
 }  // namespace
 
+struct FrameEncoder::KnownLook {
+  std::uint32_t cell;  // the cell's bytes
+  Look look;
+};
+
+namespace {
+// 256 kinds of cell, the hash's 8 top bits: a picture shows a few dozen.
+constexpr int kKnownLookBits = 8;
+}  // namespace
+
+const Look& FrameEncoder::LookOfCell(const GridCell& cell) {
+  const auto bytes = std::bit_cast<std::uint32_t>(cell);
+  KnownLook& known = known_looks_[(bytes * 0x9e3779b1u) >> (32 - kKnownLookBits)];
+  if (known.cell != bytes) known = KnownLook{bytes, LookOf(cell, capabilities_)};
+  return known.look;
+}
+
 FrameEncoder::~FrameEncoder() = default;
 FrameEncoder::FrameEncoder(FrameEncoder&&) noexcept = default;
 
@@ -231,6 +248,10 @@ FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabiliti
       }
     }
   }
+  // Every entry holds the look of the cell of all zero bytes to begin
+  // with, so that none needs telling apart as unused.
+  const GridCell zero = std::bit_cast<GridCell>(std::uint32_t{0});
+  known_looks_.assign(std::size_t{1} << kKnownLookBits, KnownLook{0, LookOf(zero, capabilities_)});
 }
 
 void FrameEncoder::Forget() {
@@ -332,18 +353,7 @@ void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int ro
   const int window_row = row + 1;
   const RowSpan& span = written.span(row);
   const auto changed = [&](int at) { return written.marked(row, at - 1); };
-  // Each made once, where it is looked at: inside a run of like cells
-  // most never are.
-  looks_.resize(static_cast<std::size_t>(columns));
-  looks_made_.assign(static_cast<std::size_t>(columns), 0);
-  const auto look_at = [&](int at) -> const Look& {
-    const auto k = static_cast<std::size_t>(at - 1);
-    if (looks_made_[k] == 0) {
-      looks_[k] = LookOf(cells[k], capabilities_);
-      looks_made_[k] = 1;
-    }
-    return looks_[k];
-  };
+  const auto look_at = [&](int at) -> Look { return LookOfCell(cells[at - 1]); };
   // Whether the attributes set now show `look` as it must look.
   const auto pen_shows = [&](const Look& look) {
     if (look.plain) return pen_reset_;

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -53,7 +54,10 @@ struct Pen {
   std::uint8_t background = 0;  // PC colour 0-15 (a block's colour may be bright)
   bool blink = false;
   bool reverse = false;  // only without colours
-  friend bool operator==(const Pen&, const Pen&) = default;
+  // One comparison of the pen's bytes.
+  friend bool operator==(const Pen& a, const Pen& b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  }
 };
 static_assert(sizeof(Pen) == 4 && std::has_unique_object_representations_v<Pen>);
 
@@ -109,9 +113,11 @@ class FrameEncoder {
   Pen pen_;
   bool pen_known_ = false;
   bool pen_reset_ = false;  // known to be the terminal's own, after SGR 0
-  // The looks of the row being encoded, each made once where needed.
-  std::vector<Look> looks_;
-  std::vector<std::uint8_t> looks_made_;
+  // How the cells met look, by the cell's bytes: a window shows few kinds
+  // of cell, each in many places.
+  struct KnownLook;
+  std::vector<KnownLook> known_looks_;
+  const Look& LookOfCell(const GridCell& cell);
   // The bytes of the pen changes made, by what they changed from and to:
   // a second's redraw makes the same few hundreds of times.
   // Kept inline: the longest change (a reset, two 24-bit colours, blink
