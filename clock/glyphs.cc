@@ -225,12 +225,18 @@ void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::strin
 }
 
 void DrawDigitRows(console::Screen& screen, const DigitRows& rows) {
-  const std::string blank(static_cast<std::size_t>(kDigitAreaColumns), ' ');
+  static const std::string blank(static_cast<std::size_t>(kDigitAreaColumns), ' ');
   for (std::size_t r = 0; r < kGlyphRows; ++r) {
-    screen.MoveCursor(kDigitTopRow + static_cast<int>(r), kDigitLeftColumn);
-    screen.WriteText(blank);
-    screen.MoveCursor(kDigitLeftColumn);
-    screen.WriteText(rows[r]);
+    const std::string& text = rows[r];
+    const int row = kDigitTopRow + static_cast<int>(r);
+    // Each cell of the area is written once, the blanks right of the
+    // pieces first: the same as blanking the whole area first.
+    if (text.size() < blank.size()) {
+      screen.MoveCursor(row, kDigitLeftColumn + static_cast<int>(text.size()));
+      screen.WriteText(std::string_view(blank).substr(text.size()));
+    }
+    screen.MoveCursor(row, kDigitLeftColumn);
+    screen.WriteText(text);
   }
 }
 
