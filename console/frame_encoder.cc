@@ -290,8 +290,8 @@ void FrameEncoder::ChangePen(const Pen& pen, std::string& out) {
   // A pen's bytes are 0 or 1 but for its colours (0-15): what the change
   // is from (the pen, or whether the terminal's own is set while none is
   // known) and to fits in 64 bits.
-  const std::uint64_t from = std::bit_cast<std::uint32_t>(pen_) |
-                             std::uint32_t{pen_known_} << 20 | std::uint32_t{pen_reset_} << 21;
+  const std::uint64_t from = std::bit_cast<std::uint32_t>(pen_) | std::uint32_t{pen_known_} << 20 |
+                             std::uint32_t{pen_reset_} << 21;
   const std::uint64_t key = from | std::uint64_t{std::bit_cast<std::uint32_t>(pen)} << 32;
   // Fibonacci hashing: the multiplier's top bits mix every bit of the key.
   PenChange& change = pen_changes_[(key * 0x9e3779b97f4a7c15u) >> 58];
