@@ -11,6 +11,7 @@ void Presentation::Present(const Grid& grid) {
   } else {
     latest_ = grid;
   }
+  presented_ = true;
   rewrite_owed_ = true;
 }
 
@@ -30,6 +31,11 @@ std::optional<Frame> Presentation::NextFrame(Mending mending) {
   if (!latest_ || latest_->rows() != window_.rows || latest_->columns() != window_.columns) {
     return std::nullopt;
   }
+  // After a frame the terminal was given all that differs: until a grid
+  // comes or something is owed, nothing does. The display asks at every
+  // wake-up.
+  if (!presented_ && shown_whole_ && !rewrite_owed_ && !refresh_owed_) return std::nullopt;
+  presented_ = false;
   const Grid& next = *latest_;
   const int rows = next.rows();
   const int columns = next.columns();
