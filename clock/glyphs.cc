@@ -195,15 +195,21 @@ int DigitAt(std::string_view time, std::size_t index) {
 }  // namespace
 
 DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time) {
+  DigitRows rows;
+  DigitRowTexts(glyphs, time, rows);
+  return rows;
+}
+
+void DigitRowTexts(const GlyphTable& glyphs, std::string_view time, DigitRows& rows) {
   const std::array<int, 6> digits = {DigitAt(time, 0), DigitAt(time, 1), DigitAt(time, 3),
                                      DigitAt(time, 4), DigitAt(time, 6), DigitAt(time, 7)};
   const auto glyph = [&](std::size_t piece, std::size_t r) -> const std::string& {
     return glyphs[static_cast<std::size_t>(digits[piece])][r];
   };
-  DigitRows rows;
   for (std::size_t r = 0; r < kGlyphRows; ++r) {
     const std::string& colon = glyphs[kColonGlyph][r];
     std::string& row = rows[r];
+    row.clear();
     row.reserve(static_cast<std::size_t>(kDigitAreaColumns));
     row += glyph(0, r);
     row += ' ';
@@ -217,7 +223,6 @@ DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time) {
     row += ' ';
     row += glyph(5, r);
   }
-  return rows;
 }
 
 void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time) {

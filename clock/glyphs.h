@@ -37,6 +37,9 @@ GlyphTable LoadGlyphTable();
 // each pair and a colon between pairs. A time string without digits where
 // they belong is refused.
 DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time);
+// The same into `rows`, in the room they have: the clock makes them every
+// second; a time string refused leaves them as they were.
+void DigitRowTexts(const GlyphTable& glyphs, std::string_view time, DigitRows& rows);
 
 // Draws the six digits of an "hh:mm:ss" time string into rows 6-19 from
 // column 4 in the current colours: each row is first blanked over columns
