@@ -66,8 +66,18 @@ std::optional<Frame> Presentation::NextFrame(Mending mending) {
     // Most rows stay as they were: one comparison of the whole row skips
     // them.
     if (std::memcmp(shown, cells, row_bytes) == 0) continue;
-    for (int column = 0; column < columns; ++column) {
-      if (!(shown[column] == cells[column])) marks_.Mark(row, column);
+    // And most of a row that changed has kept its cells: compared eight
+    // at a time, one by one only where some differ.
+    constexpr int kBlock = 8;
+    for (int first = 0; first < columns; first += kBlock) {
+      const int end = std::min(columns, first + kBlock);
+      if (end - first == kBlock &&
+          std::memcmp(shown + first, cells + first, kBlock * sizeof(GridCell)) == 0) {
+        continue;
+      }
+      for (int column = first; column < end; ++column) {
+        if (!(shown[column] == cells[column])) marks_.Mark(row, column);
+      }
     }
   }
   if (mending == Mending::kRewrite) {
