@@ -224,8 +224,10 @@ struct FrameEncoder::KnownLook {
 };
 
 namespace {
-// 256 kinds of cell, the hash's 8 top bits: a picture shows a few dozen.
-constexpr int kKnownLookBits = 8;
+// 64 places, the hash's 6 top bits: a picture shows a few dozen kinds of
+// cell, a second's rows a handful, and a small table stays in few cache
+// lines after a second's sleep.
+constexpr int kKnownLookBits = 6;
 }  // namespace
 
 const Look& FrameEncoder::LookOfCell(const GridCell& cell) {
