@@ -31,7 +31,7 @@ void RunClock(console::Screen& screen, console::ClockServices& clock, console::K
         // A new minute writes the whole window again, to mend what others
         // wrote over the frame; each second mends the time.
         if (!face.time.empty() && current.compare(0, 5, face.time, 0, 5) != 0) display.Refresh();
-        face = DrawTime(screen, glyphs, current, clock);
+        DrawTime(screen, glyphs, current, clock, face);
       }
       drawing.Draw(window, screen, face, grid);
       drawn_for = window;

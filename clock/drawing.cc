@@ -15,11 +15,16 @@ void PrepareScreen(console::Screen& screen) {
 ClockFace DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
                    console::ClockServices& clock) {
   ClockFace face;
+  DrawTime(screen, glyphs, time, clock, face);
+  return face;
+}
+
+void DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
+              console::ClockServices& clock, ClockFace& face) {
+  DigitRowTexts(glyphs, time, face.digits);
   face.time = time;
-  face.digits = DigitRowTexts(glyphs, time);
   DrawDigitRows(screen, face.digits);
   face.date_line = WriteDateLine(screen, clock);
-  return face;
 }
 
 }  // namespace zendrivo::clock

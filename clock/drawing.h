@@ -28,5 +28,9 @@ void PrepareScreen(console::Screen& screen);
 // what it drew.
 ClockFace DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
                    console::ClockServices& clock);
+// The same into `face`, in the room its rows have: the clock draws every
+// second.
+void DrawTime(console::Screen& screen, const GlyphTable& glyphs, std::string_view time,
+              console::ClockServices& clock, ClockFace& face);
 
 }  // namespace zendrivo::clock

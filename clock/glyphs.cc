@@ -195,15 +195,21 @@ int DigitAt(std::string_view time, std::size_t index) {
 }  // namespace
 
 DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time) {
+  DigitRows rows;
+  DigitRowTexts(glyphs, time, rows);
+  return rows;
+}
+
+void DigitRowTexts(const GlyphTable& glyphs, std::string_view time, DigitRows& rows) {
   const std::array<int, 6> digits = {DigitAt(time, 0), DigitAt(time, 1), DigitAt(time, 3),
                                      DigitAt(time, 4), DigitAt(time, 6), DigitAt(time, 7)};
   const auto glyph = [&](std::size_t piece, std::size_t r) -> const std::string& {
     return glyphs[static_cast<std::size_t>(digits[piece])][r];
   };
-  DigitRows rows;
   for (std::size_t r = 0; r < kGlyphRows; ++r) {
     const std::string& colon = glyphs[kColonGlyph][r];
     std::string& row = rows[r];
+    row.clear();
     row.reserve(static_cast<std::size_t>(kDigitAreaColumns));
     row += glyph(0, r);
     row += ' ';
@@ -217,7 +223,6 @@ DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time) {
     row += ' ';
     row += glyph(5, r);
   }
-  return rows;
 }
 
 void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time) {
@@ -225,12 +230,18 @@ void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::strin
 }
 
 void DrawDigitRows(console::Screen& screen, const DigitRows& rows) {
-  const std::string blank(static_cast<std::size_t>(kDigitAreaColumns), ' ');
+  static const std::string blank(static_cast<std::size_t>(kDigitAreaColumns), ' ');
   for (std::size_t r = 0; r < kGlyphRows; ++r) {
-    screen.MoveCursor(kDigitTopRow + static_cast<int>(r), kDigitLeftColumn);
-    screen.WriteText(blank);
-    screen.MoveCursor(kDigitLeftColumn);
-    screen.WriteText(rows[r]);
+    const std::string& text = rows[r];
+    const int row = kDigitTopRow + static_cast<int>(r);
+    // Each cell of the area is written once, the blanks right of the
+    // pieces first: the same as blanking the whole area first.
+    if (text.size() < blank.size()) {
+      screen.MoveCursor(row, kDigitLeftColumn + static_cast<int>(text.size()));
+      screen.WriteText(std::string_view(blank).substr(text.size()));
+    }
+    screen.MoveCursor(row, kDigitLeftColumn);
+    screen.WriteText(text);
   }
 }
 

@@ -37,11 +37,14 @@ GlyphTable LoadGlyphTable();
 // each pair and a colon between pairs. A time string without digits where
 // they belong is refused.
 DigitRows DigitRowTexts(const GlyphTable& glyphs, std::string_view time);
+// The same into `rows`, in the room they have: the clock makes them every
+// second; a time string refused leaves them as they were.
+void DigitRowTexts(const GlyphTable& glyphs, std::string_view time, DigitRows& rows);
 
 // Draws the six digits of an "hh:mm:ss" time string into rows 6-19 from
-// column 4 in the current colours: each row is first blanked over columns
-// 4-78, then its pieces follow each other with a space inside each pair and
-// a colon between pairs. Leaves the cursor on row 19 right of the last
+// column 4 in the current colours: in each row its pieces follow each
+// other with a space inside each pair and a colon between pairs, and the
+// rest of columns 4-78 is blanked, as if the row were blanked first. Leaves the cursor on row 19 right of the last
 // glyph. A time string without digits where they belong is refused.
 void DrawDigitRows(console::Screen& screen, const GlyphTable& glyphs, std::string_view time);
 // The same for rows made already.

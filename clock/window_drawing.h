@@ -6,7 +6,9 @@
 // the date line).
 //
 // A grid holding the same form for the same window gets only the parts
-// that show the time again; a new window or form is drawn whole.
+// that show the time again (in the picture, of each digit row only the
+// cells from its first character that changed); a new window or form is
+// drawn whole.
 #pragma once
 
 #include <optional>
@@ -25,9 +27,9 @@ class WindowDrawing {
   // `fill`: a large window is filled with the digits (--fill).
   explicit WindowDrawing(bool fill) : fill_(fill) {}
 
-  // Draws into `grid` the form `window` takes, from `screen` and `face`.
-  // The grid is the one this drawing drew last, or any other to start
-  // anew.
+  // Draws into `grid` the form `window` takes, from `screen` and `face`,
+  // what the screen shows. The grid is the one this drawing drew last, or
+  // any other to start anew.
   void Draw(const console::WindowShape& window, const console::Screen& screen,
             const ClockFace& face, console::Grid& grid);
   const PictureForm& form() const { return form_; }
@@ -36,6 +38,7 @@ class WindowDrawing {
   bool fill_;
   std::optional<console::WindowShape> drawn_;  // the window of the last grid
   const console::Grid* grid_ = nullptr;        // the last grid
+  DigitRows digits_;                           // the digit rows of the last grid
   PictureForm form_;
   WindowFit fit_;
 };

@@ -1,6 +1,7 @@
 #include "console/frame_encoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -217,6 +218,25 @@ Pen PenFor(const Look& look, const Pen* current, int next_colour, bool reverse_t
 
 }  // namespace
 
+struct FrameEncoder::KnownLook {
+  std::uint32_t cell;  // the cell's bytes
+  Look look;
+};
+
+namespace {
+// 64 places, the hash's 6 top bits: a picture shows a few dozen kinds of
+// cell, a second's rows a handful, and a small table stays in few cache
+// lines after a second's sleep.
+constexpr int kKnownLookBits = 6;
+}  // namespace
+
+const Look& FrameEncoder::LookOfCell(const GridCell& cell) {
+  const auto bytes = std::bit_cast<std::uint32_t>(cell);
+  KnownLook& known = known_looks_[(bytes * 0x9e3779b1u) >> (32 - kKnownLookBits)];
+  if (known.cell != bytes) known = KnownLook{bytes, LookOf(cell, capabilities_)};
+  return known.look;
+}
+
 FrameEncoder::~FrameEncoder() = default;
 FrameEncoder::FrameEncoder(FrameEncoder&&) noexcept = default;
 
@@ -230,6 +250,10 @@ FrameEncoder::FrameEncoder(Capabilities capabilities) : capabilities_(capabiliti
       }
     }
   }
+  // Every entry holds the look of the cell of all zero bytes to begin
+  // with, so that none needs telling apart as unused.
+  const GridCell zero = std::bit_cast<GridCell>(std::uint32_t{0});
+  known_looks_.assign(std::size_t{1} << kKnownLookBits, KnownLook{0, LookOf(zero, capabilities_)});
 }
 
 void FrameEncoder::Forget() {
@@ -252,8 +276,7 @@ void FrameEncoder::Park(int row, int column, std::string& out) {
   MoveTo(row, column, out);
 }
 
-void FrameEncoder::MoveTo(int row, int column, std::string& out) {
-  if (row == row_ && column == column_) return;
+void FrameEncoder::Move(int row, int column, std::string& out) {
   out += "\x1b[";
   AppendNumber(row, out);
   if (column != 1) {
@@ -265,18 +288,17 @@ void FrameEncoder::MoveTo(int row, int column, std::string& out) {
   column_ = column;
 }
 
-void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
-  if (pen_known_ && pen == pen_) return;
-  const auto pack = [](const Pen& p) {
-    return std::uint64_t{p.foreground} | std::uint64_t{p.background} << 8 |
-           std::uint64_t{p.blink} << 16 | std::uint64_t{p.reverse} << 17;
-  };
-  const std::uint64_t key = pack(pen_) | std::uint64_t{pen_known_} << 18 |
-                            std::uint64_t{pen_reset_} << 19 | pack(pen) << 24;
-  PenChange& change =
-      pen_changes_[static_cast<std::size_t>((key ^ key >> 24 ^ key >> 13) % pen_changes_.size())];
+void FrameEncoder::ChangePen(const Pen& pen, std::string& out) {
+  // A pen's bytes are 0 or 1 but for its colours (0-15): what the change
+  // is from (the pen, or whether the terminal's own is set while none is
+  // known) and to fits in 64 bits.
+  const std::uint64_t from = std::bit_cast<std::uint32_t>(pen_) | std::uint32_t{pen_known_} << 20 |
+                             std::uint32_t{pen_reset_} << 21;
+  const std::uint64_t key = from | std::uint64_t{std::bit_cast<std::uint32_t>(pen)} << 32;
+  // Fibonacci hashing: the multiplier's top bits mix every bit of the key.
+  PenChange& change = pen_changes_[static_cast<std::size_t>((key * 0x9e3779b97f4a7c15u) >> 58)];
   if (change.key == key) {
-    out += change.bytes;
+    out.append(change.bytes.data(), change.size);
     pen_ = pen;
     pen_known_ = true;
     pen_reset_ = false;
@@ -302,8 +324,13 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   if (from_scratch ? pen.reverse : pen.reverse != pen_.reverse)
     sgr.Add(pen.reverse ? "7" : "27", 1);
   sgr.Finish();
-  change.key = key;
-  change.bytes.assign(out, begin);
+  const std::size_t size = out.size() - begin;
+  // One longer than the room (none is) would be made afresh each time.
+  if (size <= change.bytes.size()) {
+    change.key = key;
+    change.size = static_cast<std::uint8_t>(size);
+    std::copy(out.begin() + static_cast<std::ptrdiff_t>(begin), out.end(), change.bytes.begin());
+  }
   pen_ = pen;
   pen_known_ = true;
   pen_reset_ = false;
@@ -328,18 +355,7 @@ void FrameEncoder::EncodeRow(const Grid& grid, const WriteMarks& written, int ro
   const int window_row = row + 1;
   const RowSpan& span = written.span(row);
   const auto changed = [&](int at) { return written.marked(row, at - 1); };
-  // Each made once, where it is looked at: inside a run of like cells
-  // most never are.
-  looks_.resize(static_cast<std::size_t>(columns));
-  looks_made_.assign(static_cast<std::size_t>(columns), 0);
-  const auto look_at = [&](int at) -> const Look& {
-    const auto k = static_cast<std::size_t>(at - 1);
-    if (looks_made_[k] == 0) {
-      looks_[k] = LookOf(cells[k], capabilities_);
-      looks_made_[k] = 1;
-    }
-    return looks_[k];
-  };
+  const auto look_at = [&](int at) -> Look { return LookOfCell(cells[at - 1]); };
   // Whether the attributes set now show `look` as it must look.
   const auto pen_shows = [&](const Look& look) {
     if (look.plain) return pen_reset_;

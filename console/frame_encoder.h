@@ -37,8 +37,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "console/capabilities.h"
@@ -52,8 +54,12 @@ struct Pen {
   std::uint8_t background = 0;  // PC colour 0-15 (a block's colour may be bright)
   bool blink = false;
   bool reverse = false;  // only without colours
-  friend bool operator==(const Pen&, const Pen&) = default;
+  // One comparison of the pen's bytes.
+  friend bool operator==(const Pen& a, const Pen& b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+  }
 };
+static_assert(sizeof(Pen) == 4 && std::has_unique_object_representations_v<Pen>);
 
 class FrameEncoder {
  public:
@@ -66,7 +72,9 @@ class FrameEncoder {
   // cursor stands.
   void Encode(const Grid& grid, const WriteMarks& written, std::string& out);
   // Appends an absolute move to a window row and column (from 1).
-  void MoveTo(int row, int column, std::string& out);
+  void MoveTo(int row, int column, std::string& out) {
+    if (row != row_ || column != column_) Move(row, column, out);
+  }
   // Appends what leaves the terminal as the program's exit leaves it:
   // colours and attributes reset, the cursor at `row`, `column`.
   void Park(int row, int column, std::string& out);
@@ -81,7 +89,12 @@ class FrameEncoder {
  private:
   // Encodes the cells `written` marks of grid row `row` (from 0).
   void EncodeRow(const Grid& grid, const WriteMarks& written, int row, std::string& out);
-  void SetPen(const Pen& pen, std::string& out);
+  // Most runs are written in the pen set already: that test stays inline.
+  void SetPen(const Pen& pen, std::string& out) {
+    if (!pen_known_ || !(pen == pen_)) ChangePen(pen, out);
+  }
+  void ChangePen(const Pen& pen, std::string& out);
+  void Move(int row, int column, std::string& out);
   // SGR 0, unless the terminal's own attributes are set already.
   void ResetPen(std::string& out);
 
@@ -100,16 +113,21 @@ class FrameEncoder {
   Pen pen_;
   bool pen_known_ = false;
   bool pen_reset_ = false;  // known to be the terminal's own, after SGR 0
-  // The looks of the row being encoded, each made once where needed.
-  std::vector<Look> looks_;
-  std::vector<std::uint8_t> looks_made_;
+  // How the cells met look, by the cell's bytes: a window shows few kinds
+  // of cell, each in many places.
+  struct KnownLook;
+  std::vector<KnownLook> known_looks_;
+  const Look& LookOfCell(const GridCell& cell);
   // The bytes of the pen changes made, by what they changed from and to:
   // a second's redraw makes the same few hundreds of times.
+  // Kept inline: the longest change (a reset, two 24-bit colours, blink
+  // and reverse) is 44 bytes.
   struct PenChange {
     std::uint64_t key = ~std::uint64_t{0};
-    std::string bytes;
+    std::uint8_t size = 0;
+    std::array<char, 47> bytes;
   };
-  std::array<PenChange, 64> pen_changes_;
+  std::array<PenChange, 64> pen_changes_;  // 64: the hash's 6 top bits
 };
 
 }  // namespace zendrivo::console

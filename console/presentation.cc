@@ -11,6 +11,7 @@ void Presentation::Present(const Grid& grid) {
   } else {
     latest_ = grid;
   }
+  presented_ = true;
   rewrite_owed_ = true;
 }
 
@@ -30,6 +31,11 @@ std::optional<Frame> Presentation::NextFrame(Mending mending) {
   if (!latest_ || latest_->rows() != window_.rows || latest_->columns() != window_.columns) {
     return std::nullopt;
   }
+  // After a frame the terminal was given all that differs: until a grid
+  // comes or something is owed, nothing does. The display asks at every
+  // wake-up.
+  if (!presented_ && shown_whole_ && !rewrite_owed_ && !refresh_owed_) return std::nullopt;
+  presented_ = false;
   const Grid& next = *latest_;
   const int rows = next.rows();
   const int columns = next.columns();
@@ -60,8 +66,18 @@ std::optional<Frame> Presentation::NextFrame(Mending mending) {
     // Most rows stay as they were: one comparison of the whole row skips
     // them.
     if (std::memcmp(shown, cells, row_bytes) == 0) continue;
-    for (int column = 0; column < columns; ++column) {
-      if (!(shown[column] == cells[column])) marks_.Mark(row, column);
+    // And most of a row that changed has kept its cells: compared eight
+    // at a time, one by one only where some differ.
+    constexpr int kBlock = 8;
+    for (int first = 0; first < columns; first += kBlock) {
+      const int end = std::min(columns, first + kBlock);
+      if (end - first == kBlock &&
+          std::memcmp(shown + first, cells + first, kBlock * sizeof(GridCell)) == 0) {
+        continue;
+      }
+      for (int column = first; column < end; ++column) {
+        if (!(shown[column] == cells[column])) marks_.Mark(row, column);
+      }
     }
   }
   if (mending == Mending::kRewrite) {

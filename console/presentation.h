@@ -103,6 +103,7 @@ class Presentation {
   std::optional<Grid> latest_;
   Grid shown_;               // what the terminal was given, while shown_whole_
   bool shown_whole_ = false;
+  bool presented_ = false;     // a grid has come since the last look at one
   bool rewrite_owed_ = false;  // the latest grid's spans to rewrite
   bool refresh_owed_ = false;
   WriteMarks marks_;

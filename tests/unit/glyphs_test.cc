@@ -110,6 +110,18 @@ TEST(GlyphsTest, RedrawBlanksWhatTheWiderPictureLeft) {
   DrawDigitRows(screen, table, "11:11:11");
   EXPECT_EQ(TextRows(screen), TextRows(Drawn("11:11:11")));
   EXPECT_EQ(BlockSpan(screen).second, 66);
+  EXPECT_EQ(screen.cursor_row(), 19);
+  EXPECT_EQ(screen.cursor_column(),
+            4 + static_cast<int>(DigitRowTexts(table, "11:11:11")[13].size()));
+}
+
+TEST(GlyphsTest, RowsMadeAgainInPlaceAreTheTimesOwn) {
+  const GlyphTable table = LoadGlyphTable();
+  DigitRows rows = DigitRowTexts(table, "00:00:00");
+  DigitRowTexts(table, "11:11:11", rows);
+  EXPECT_EQ(rows, DigitRowTexts(table, "11:11:11"));
+  EXPECT_THROW(DigitRowTexts(table, "1a:00:00", rows), console::RefusedCall);
+  EXPECT_EQ(rows, DigitRowTexts(table, "11:11:11")) << "a refused time leaves them";
 }
 
 TEST(GlyphsTest, NothingOutsideTheDigitAreaIsWritten) {

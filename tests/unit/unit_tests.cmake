@@ -26,6 +26,7 @@ set(ZENDRIVO_UNIT_TESTS
   screen_test.cc
   text_time_test.cc
   time_strings_test.cc
+  window_drawing_test.cc
   window_fit_test.cc
   picture.cc
 )
