@@ -806,7 +806,8 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     // Only a terminal answers.
     d.terminal.answers = d.droppable && chance(70);
     d.terminal.supports = chance(60);
-    d.terminal.synchronizes = chance(50);
+    // Only a terminal that answers at all says it has synchronized output.
+    d.terminal.synchronizes = d.terminal.answers && chance(50);
     d.terminal.answers_status = chance(80);
     d.terminal.capacity = 60 + static_cast<std::size_t>(below(300));
     // A slow reader, 100 to 2,400 bytes a second, and answers that take
