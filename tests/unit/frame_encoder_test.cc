@@ -202,15 +202,6 @@ TEST_P(FrameEncoderTest, ParkingResetsTheColoursAndTheNextFrameSetsThemAgain) {
 INSTANTIATE_TEST_SUITE_P(Capabilities, FrameEncoderTest, ::testing::ValuesIn(kTerminals),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// What the clock rewrites every second: the digit rows and the date line.
-struct Area {
-  int top;
-  int bottom;
-  int left;
-  int right;
-};
-constexpr Area kRedrawnAreas[] = {{6, 19, 4, 78}, {22, 22, 32, 48}};
-
 // A frame's bytes depend on nothing the encoder keeps but where the cursor
 // and the pen stand. Over a run of frames as the presentation hands them
 // over (the clock's seconds with the redrawn areas to be written again,
@@ -248,7 +239,7 @@ TEST_P(FrameEncoderTest, EachFrameSendsWhatAFreshEncoderSends) {
       }
       const bool full = first || chance(5);
       Cells previous = shown;
-      for (const Area& area : kRedrawnAreas) {
+      for (const testing::Area& area : testing::kRedrawnAreas) {
         for (int row = area.top; row <= area.bottom; ++row) {
           for (int column = area.left; column <= area.right; ++column) {
             Cell& cell = previous[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];

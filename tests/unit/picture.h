@@ -12,6 +12,16 @@
 
 namespace zendrivo::testing {
 
+// What the clock rewrites every second in the 80 x 25 picture: the digit
+// rows and the date line, in its rows and columns from 1.
+struct Area {
+  int top;
+  int bottom;
+  int left;
+  int right;
+};
+inline constexpr Area kRedrawnAreas[] = {{6, 19, 4, 78}, {22, 22, 32, 48}};
+
 // One text per row: '#' for a full block, the character otherwise.
 std::vector<std::string> TextRows(const console::Screen& screen);
 

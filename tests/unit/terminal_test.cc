@@ -43,15 +43,6 @@ void Show(Terminal& terminal, const Screen& screen) {
   terminal.Present(grid);
 }
 
-// What the clock rewrites every second: the digit rows and the date line.
-struct Area {
-  int top;
-  int bottom;
-  int left;
-  int right;
-};
-constexpr Area kRedrawnAreas[] = {{6, 19, 4, 78}, {22, 22, 32, 48}};
-
 Screen Picture() {
   Screen screen;
   screen.SetColour(1, 7);
@@ -251,7 +242,7 @@ void ExpectOrdinarySecond(const std::string& second, const Screen& before, const
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       bool redrawn = false;
-      for (const Area& area : kRedrawnAreas) {
+      for (const testing::Area& area : testing::kRedrawnAreas) {
         redrawn = redrawn || (row >= area.top && row <= area.bottom && column >= area.left &&
                               column <= area.right);
       }
@@ -271,7 +262,7 @@ void ExpectOrdinarySecond(const std::string& second, const Screen& before, const
   // neighbour's; then the 9 bytes of the parking. The benchmark compares
   // with a careful writer.
   std::size_t most_bytes = 9;
-  for (const Area& area : kRedrawnAreas) {
+  for (const testing::Area& area : testing::kRedrawnAreas) {
     for (int row = area.top; row <= area.bottom; ++row) {
       most_bytes += 8 + static_cast<std::size_t>(area.right - area.left + 1);
       for (int column = area.left; column <= area.right; ++column) {
