@@ -273,7 +273,9 @@ void FrameEncoder::SetPen(const Pen& pen, std::string& out) {
   };
   const std::uint64_t key = pack(pen_) | std::uint64_t{pen_known_} << 18 |
                             std::uint64_t{pen_reset_} << 19 | pack(pen) << 24;
-  PenChange& change = pen_changes_[(key ^ key >> 24 ^ key >> 13) % pen_changes_.size()];
+  // The remainder is below the table's size: it fits a 32-bit size_t too.
+  const auto slot = static_cast<std::size_t>((key ^ key >> 24 ^ key >> 13) % pen_changes_.size());
+  PenChange& change = pen_changes_[slot];
   if (change.key == key) {
     out += change.bytes;
     pen_ = pen;
