@@ -570,6 +570,10 @@ const std::vector<Schedule> kFixed = [] {
       // A request dropped at a stop, answered once the terminal reads
       // again, before the next request's answer.
       {"OldAnswerBeforeTheNew", 10499609803133648280u},
+      // A push's request answered while the clock is stopped, the answer
+      // read after the next continue as if it told of the new push: a bare
+      // Esc then waited for the rest of a sequence.
+      {"OldAnswerToAnOlderPush", 17098188544920971684u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);
