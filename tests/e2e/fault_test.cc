@@ -574,6 +574,8 @@ const std::vector<Schedule> kFixed = [] {
       // read after the next continue as if it told of the new push: a bare
       // Esc then waited for the rest of a sequence.
       {"OldAnswerToAnOlderPush", 17098188544920971684u},
+      // The same, the output filled before the stop.
+      {"OldAnswerToAnOlderPushAfterAFill", 7102613854265757867u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);
