@@ -534,7 +534,11 @@ void RunModel::Heard(Reply reply, Millis now) {
     if (request.rewrite) rewrite_bytes_ = request.frame;
   } else if (request.kind == Request::Kind::kQuery) {
     QueryDecided();
-  } else if (protocol_ == Protocol::kPushed) {
+  } else if (protocol_ == Protocol::kPushed && known_read_ >= stack_changed_) {
+    // Only a request sent after the latest push tells that the terminal
+    // has read it: an answer to an older one (read late, after a stop)
+    // says nothing of the push, and a terminal that has not taken it
+    // still sends a bare Esc.
     protocol_ = Protocol::kKeysUnder;
   }
 }

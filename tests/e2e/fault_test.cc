@@ -573,6 +573,12 @@ const std::vector<Schedule> kFixed = [] {
       // The output filled and a stop while a frame's status answer was
       // owed: the repaint after the continue waited for that answer.
       {"StatusOwedAcrossAStop", 14714180785678145233u},
+      // A push's request answered while the clock is stopped, the answer
+      // read after the next continue as if it told of the new push: a bare
+      // Esc then waited for the rest of a sequence.
+      {"OldAnswerToAnOlderPush", 17098188544920971684u},
+      // The same, the output filled before the stop.
+      {"OldAnswerToAnOlderPushAfterAFill", 7102613854265757867u},
   };
   for (const auto& [name, seed] : seeds) {
     Schedule s = RandomSchedule(seed);

@@ -283,17 +283,20 @@ std::ostream& operator<<(std::ostream& out, const Ending& ending) {
   return out << "exit status " << ending.exit_code;
 }
 
-// Writes a terminal's answer into its input, as far as there is room.
-void WriteAnswer(int fd, std::string_view rest) {
+// Writes a terminal's answer into its input, as far as there is room, and
+// tells how much went in.
+std::size_t WriteAnswer(int fd, std::string_view bytes) {
+  std::string_view rest = bytes;
   while (!rest.empty()) {
     // An answer nobody reads must not stall the reader thread.
     pollfd entry{fd, POLLOUT, 0};
-    if (poll(&entry, 1, 0) != 1 || !(entry.revents & POLLOUT)) return;
+    if (poll(&entry, 1, 0) != 1 || !(entry.revents & POLLOUT)) break;
     const ssize_t written = write(fd, rest.data(), rest.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nobody listens any more
+    if (written <= 0) break;  // nobody listens any more
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
+  return bytes.size() - rest.size();
 }
 
 // libvterm and what it tells through callbacks.
@@ -755,6 +758,8 @@ void TerminalSession::Show(std::string_view bytes) {
   clock_gettime(CLOCK_MONOTONIC, &chunk.monotonic);
   clock_gettime(CLOCK_REALTIME, &chunk.realtime);
   if (options_.on_output) options_.on_output(chunk);
+  // No key is encoded between the protocol's change and its answers.
+  const std::lock_guard keys(keys_mutex_);
   std::string answers;
   {
     const std::lock_guard lock(mutex_);
@@ -852,11 +857,26 @@ void TerminalSession::Send(std::string_view bytes) {
 }
 
 void TerminalSession::PressEsc() {
+  // A terminal encodes a key by the protocol as the output it has shown left
+  // it, and sends it after its answers to that output: a bare Esc must not
+  // follow the answer that tells of a push (under the protocol it would
+  // begin a sequence, never end one), nor precede a push's answer as CSI u.
+  std::unique_lock keys(keys_mutex_);
   const bool protocol = [&] {
     const std::lock_guard lock(mutex_);
     return kitty_ && (kitty_->State().flags & 1) != 0;
   }();
-  Send(protocol ? "\x1b[27u" : "\x1b");
+  const std::string_view key = protocol ? "\x1b[27u" : "\x1b";
+  if (options_.input != Input::kTerminal) {
+    keys.unlock();
+    Send(key);
+    return;
+  }
+  const std::size_t taken = WriteAnswer(MasterFd(), key);
+  // An input too full to take it all waits for the program to read, which
+  // the reader thread must not wait for.
+  keys.unlock();
+  if (taken < key.size()) WriteToTerminal(MasterFd(), key.substr(taken));
 }
 
 KeyboardProtocolState TerminalSession::KeyboardProtocol() const {

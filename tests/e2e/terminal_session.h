@@ -332,6 +332,9 @@ class TerminalSession {
   timespec started_{};
 
   mutable std::mutex mutex_;
+  // Taken before mutex_: held from a key's encoding until its write, and
+  // from the output's effect on the protocol until its answers are written.
+  std::mutex keys_mutex_;
   std::condition_variable changed_;
   std::unique_ptr<Emulator> emulator_;    // guarded by mutex_
   std::uint64_t version_ = 0;             // guarded by mutex_: counts chunks seen

@@ -536,6 +536,33 @@ TEST(RunModelTest, AReplyToARequestGivenUpOnAnswersNoLaterOne) {
   EXPECT_FALSE(d.model.RepliesDue(d.now));
 }
 
+// A terminal that reads again only once the clock has stopped answers a
+// push's request late: its answer, on its way meanwhile, comes after the
+// next continue, whose own push the terminal has not read yet.
+TEST(RunModelTest, AnAnswerToAnOlderPushDoesNotPutTheKeysUnderTheNewOne) {
+  Driver d;
+  d.StartPushed();
+  d.Carry(d.model.Stop(d.now));
+  d.terminal.reading = false;
+  d.droppable = false;
+  d.Carry(d.model.Continue(d.now));
+  d.Carry(d.model.Stop(d.now));
+  d.terminal.answer_delay = Millis{50};
+  d.terminal.reading = true;
+  d.terminal.Advance(d.now);
+  d.terminal.reading = false;
+  d.Carry(d.model.Continue(d.now));
+  d.now += Millis{50};
+  d.ReadInput();
+  ASSERT_TRUE(d.model.RepliesDue(d.now)) << "the old answer taken for the new push's";
+  EXPECT_FALSE(d.model.KeysUnderProtocol()) << "keys under a push the terminal has not read";
+  d.terminal.reading = true;
+  d.ReadInput();
+  d.now += Millis{50};
+  d.ReadInput();
+  EXPECT_TRUE(d.model.KeysUnderProtocol());
+}
+
 TEST(RunModelTest, APopThatDidNotReachTheTerminalIsNotFollowedByASecondPush) {
   Driver d;
   d.StartPushed();
