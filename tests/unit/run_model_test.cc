@@ -852,9 +852,12 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     SCOPED_TRACE("run " + std::to_string(run));
     Driver d;
     d.droppable = chance(80);
-    // Only a terminal answers.
+    // Only a terminal answers, the protocol's query as much as the
+    // attributes: the clock asks only where its output is the keyboard's
+    // terminal, whose unread output can be dropped. An output that answers
+    // and cannot be dropped would answer the shell whatever the clock did.
     d.terminal.answers = d.droppable && chance(70);
-    d.terminal.supports = chance(60);
+    d.terminal.supports = d.droppable && chance(60);
     // Only a terminal that answers at all says it has synchronized output.
     d.terminal.synchronizes = d.terminal.answers && chance(50);
     d.terminal.answers_status = chance(80);
@@ -915,6 +918,9 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
           break;
         case 2:
           event("waiting");
+          // As the clock does, having read its input: what it has not read
+          // by then has not come.
+          if (running) d.ReadInput();
           d.Carry(d.model.Waiting(d.now));
           break;
         case 3:
