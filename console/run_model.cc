@@ -220,9 +220,7 @@ bool RunModel::MayTakeFrame(Millis now) const {
 
 std::optional<Millis> RunModel::FrameHeldUntil() const {
   for (const Request& request : requests_) {
-    if (request.kind == Request::Kind::kStatus && request.sent >= continued_) {
-      return request.deadline;
-    }
+    if (request.kind == Request::Kind::kStatus) return request.deadline;
   }
   return std::nullopt;
 }
@@ -267,6 +265,7 @@ void RunModel::Forgive(Millis now) {
       continue;
     }
     query_given_up = query_given_up || request->kind == Request::Kind::kQuery;
+    given_up_.push_back(*request);
     request = requests_.erase(request);
   }
   if (!query_given_up) return;
@@ -283,6 +282,9 @@ bool RunModel::MayPush() const {
 
 Actions RunModel::Waiting(Millis now) {
   Forgive(now);
+  // The input has just been read: an answer to a request given up on that
+  // was not in it is late, and taken for none.
+  given_up_.clear();
   Actions actions;
   if (!MayPush()) return actions;
   // The pop is armed before the push is out.
@@ -372,8 +374,11 @@ Actions RunModel::RepliesReadAway(Millis now) {
   if (!hand_back_ || hand_back_->step != HandBack::Step::kReadAway) return {};
   // A reply that has not come by the end of a read that ran its course,
   // past its window or not, would come to the shell: the terminal is not
-  // reading. A read a signal cut short tells nothing.
-  if (!requests_.empty() && now >= hand_back_->read_until && !hand_back_->dropped) {
+  // reading. A read a signal cut short tells nothing. One that gave up on
+  // the last requests due, unanswered, leaves them to be read as before it.
+  const bool unanswered = requests_.empty() ? asked_ > known_read_
+                                            : now >= hand_back_->read_until;
+  if (unanswered && !hand_back_->dropped) {
     hand_back_->step = HandBack::Step::kDrop;
     Actions actions;
     actions.drop_unread_output = true;
@@ -394,6 +399,18 @@ Actions RunModel::Dropped(Millis) {
   // once it reads again, in their order.
   segments_.clear();
   screen_modes_given_ = true;
+  // A status request the terminal is not known to have read was dropped
+  // with the rest: its answer will not come, and it holds no frame (the
+  // repaint after a continue is owed at once). Should it come all the
+  // same, it answers the request given up on, as a late answer does.
+  for (auto request = requests_.begin(); request != requests_.end();) {
+    if (request->kind != Request::Kind::kStatus || request->end <= known_read_) {
+      ++request;
+      continue;
+    }
+    given_up_.push_back(*request);
+    request = requests_.erase(request);
+  }
   if (stack_changed_ > known_read_ && protocol_ == Protocol::kSupported) {
     protocol_ = Protocol::kPushed;
   }
@@ -412,6 +429,8 @@ Actions RunModel::FinishHandBack() {
   // An ending waits no longer: what has not come is owed no more. An
   // output that failed has gone: nothing will answer.
   if (phase_ == Phase::kEnded || output_closed_) requests_.clear();
+  // The answers still unread to requests given up on go with the input.
+  if (has_settings_) given_up_.clear();
   Actions actions;
   actions.discard_input = has_settings_;
   actions.give_back_settings = hand_back.settings_back;
@@ -433,7 +452,6 @@ Actions RunModel::Continue(Millis now) {
   if (phase_ != Phase::kStopped && phase_ != Phase::kRunning) return actions;
   phase_ = Phase::kRunning;
   hand_back_.reset();
-  continued_ = now;
   Forgive(now);
   actions.take_settings = has_settings_;
   // A pop that did not reach the terminal left the protocol pushed: it is
@@ -482,6 +500,7 @@ Actions RunModel::Abandon(Millis now) {
   output_closed_ = true;
   hand_back_.reset();
   requests_.clear();
+  given_up_.clear();
   pending_.clear();
   segments_.clear();
   Actions actions;
@@ -505,6 +524,19 @@ void RunModel::Heard(Reply reply, Millis now) {
   const auto answered = std::find_if(requests_.begin(), requests_.end(), [status](const Request& r) {
     return (r.kind == Request::Kind::kStatus) == status;
   });
+  // A request given up on before the input was read again may have its
+  // answer in what is read now: terminals answer in order, so an answer
+  // older than the oldest request due is that one's, and answers no
+  // later request.
+  const auto stale = std::find_if(given_up_.begin(), given_up_.end(), [status](const Request& r) {
+    return (r.kind == Request::Kind::kStatus) == status;
+  });
+  if (reply != Reply::kProtocolFlags && stale != given_up_.end() &&
+      (answered == requests_.end() || stale->end < answered->end)) {
+    known_read_ = std::max(known_read_, stale->end);
+    given_up_.erase(stale);
+    return;
+  }
   if (answered == requests_.end()) return;
   const Request request = *answered;
   if (reply == Reply::kProtocolFlags) {

@@ -20,7 +20,10 @@
 // the protocol's query and its push. A reply is due for kReplyWindow after
 // its request went out, and no longer, so that a terminal that never
 // answers costs nothing after the window. Deadlines are looked at only when
-// an event brings the time: they never wake anyone.
+// an event brings the time: they never wake anyone. An answer that came in
+// time may be read only after the window (the input not read for a while):
+// until the input has been read since, it answers the request given up on,
+// never a later one.
 //
 // A hand-back gives the terminal to the shell, for a stop or for good. It
 // writes the restore, reads away the replies still due (so that none is
@@ -259,9 +262,7 @@ class RunModel final : public ReplyListener {
   // carries them in time, else only the changes.
   Mending FrameMending() const;
   // While an answer holds the next frame back: the instant it is given up,
-  // when the executor asks again. A request from before a continue holds
-  // nothing: the stop may have dropped it unread, and the repaint after
-  // the continue is owed at once.
+  // when the executor asks again.
   std::optional<Millis> FrameHeldUntil() const;
   bool SplitRepliesDue(Millis now) const override;
 
@@ -377,7 +378,6 @@ class RunModel final : public ReplyListener {
   // The link's rate, in bytes a second, as the last answered status
   // request tells; the bytes of the last frame that rewrote the rows.
   std::optional<double> rate_;
-  Millis continued_{};  // when the clock last took the terminal again
   std::size_t rewrite_bytes_ = 0;
   // The last answer came within kKeepsUpWithin; frames since the last
   // status request.
@@ -389,6 +389,10 @@ class RunModel final : public ReplyListener {
   // The terminal answered the query that it has synchronized output.
   bool synchronized_ = false;
   std::deque<Request> requests_;  // attribute requests that went out, unanswered
+  // Requests given up on since the input was last read whole: their answers
+  // may wait in it, read only later (after a stop, or a pass that read no
+  // keys), and must not be taken for a later request's.
+  std::deque<Request> given_up_;
   // All that the output has taken, in bytes; how far of it the terminal is
   // known to have read (up to the last request it answered); where the
   // last push or pop taken ends.

@@ -431,10 +431,10 @@ TEST(RunModelTest, FramesAreUpdatesOnlyWhereTheTerminalSaysSo) {
   }
 }
 
-// A stop may drop a status request unread, so its answer may never come:
-// the repaint after the continue goes out at once, not when the request
-// is given up.
-TEST(RunModelTest, AStatusRequestFromBeforeAStopHoldsNoFrameAfterTheContinue) {
+// A stop that drops what the terminal has not read drops a status request
+// with it, whose answer will then never come: the repaint after the
+// continue goes out at once, not when the request would be given up.
+TEST(RunModelTest, AStatusRequestDroppedAtAStopHoldsNoFrameAfterTheContinue) {
   Driver d;
   d.terminal.answers = false;
   d.Start();
@@ -561,6 +561,55 @@ TEST(RunModelTest, AnAnswerToAnOlderPushDoesNotPutTheKeysUnderTheNewOne) {
   d.now += Millis{50};
   d.ReadInput();
   EXPECT_TRUE(d.model.KeysUnderProtocol());
+}
+
+// Answers that came in time but were read after their windows (the clock
+// stopped by a signal no handler sees, say) answer the requests given up
+// on, not the ones sent since.
+TEST(RunModelTest, AnAnswerReadAfterItsWindowIsTakenForNoLaterRequest) {
+  Driver d;
+  d.Start();
+  // Only the flags are read; the rest of the answers wait in the input.
+  ASSERT_EQ(d.terminal.input.front(), Reply::kProtocolFlags);
+  d.model.Heard(d.terminal.input.front(), d.now);
+  d.terminal.input.pop_front();
+  d.now += kReplyWindow + 50ms;
+  // The push goes out with its request, which the terminal does not read yet.
+  d.terminal.reading = false;
+  d.Carry(d.model.Continue(d.now));
+  ASSERT_TRUE(Contains(d.last_write, kProtocolPush));
+  d.ReadInput();
+  EXPECT_FALSE(d.model.KeysUnderProtocol()) << "an old answer taken for the push's";
+  EXPECT_TRUE(d.model.RepliesDue(d.now));
+  // A stop: the push's request unanswered, what the terminal has not read
+  // is dropped, and it answers nothing to the shell.
+  d.Carry(d.model.Stop(d.now));
+  EXPECT_EQ(d.drops, 1);
+  d.terminal.reading = true;
+  d.terminal.Read(d.now);
+  EXPECT_TRUE(d.terminal.answered_to_the_shell.empty());
+}
+
+// An answer read during a hand-back may make it give up requests still
+// unread (the query's, and with it the status requests): they may still
+// be read, so what the terminal has not read is dropped.
+TEST(RunModelTest, AHandBackThatGivesUpRequestsItHasNotSeenReadDropsThem) {
+  RunModel model;
+  model.Wrote(model.Start(true).write.size(), Millis{0});
+  model.RepliesComeBack();
+  model.Wrote(model.FrameReady("frame", WindowPosition{25, 1}).write.size(), Millis{0});
+  // A continue's bytes wait while the windows pass: nothing is given up
+  // meanwhile.
+  model.Continue(Millis{100});
+  model.Wrote(0, Millis{100});
+  ASSERT_TRUE(model.unsent());
+  const Millis stop = kReplyWindow + Millis{500};
+  const Actions restore = model.Stop(stop);
+  const Actions read = model.Wrote(restore.write.size(), stop);
+  ASSERT_TRUE(read.read_away_replies_until);
+  // The query's answer, read only now.
+  model.Heard(Reply::kDeviceAttributes, stop);
+  EXPECT_TRUE(model.RepliesReadAway(stop).drop_unread_output);
 }
 
 TEST(RunModelTest, APopThatDidNotReachTheTerminalIsNotFollowedByASecondPush) {
@@ -830,9 +879,12 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
     SCOPED_TRACE("run " + std::to_string(run));
     Driver d;
     d.droppable = chance(80);
-    // Only a terminal answers.
+    // Only a terminal answers, the protocol's query as much as the
+    // attributes: the clock asks only where its output is the keyboard's
+    // terminal, whose unread output can be dropped. An output that answers
+    // and cannot be dropped would answer the shell whatever the clock did.
     d.terminal.answers = d.droppable && chance(70);
-    d.terminal.supports = chance(60);
+    d.terminal.supports = d.droppable && chance(60);
     // Only a terminal that answers at all says it has synchronized output.
     d.terminal.synchronizes = d.terminal.answers && chance(50);
     d.terminal.answers_status = chance(80);
@@ -893,6 +945,9 @@ TEST(RunModelTest, EveryWayOutFromEveryStateGivesEverythingBack) {
           break;
         case 2:
           event("waiting");
+          // As the clock does, having read its input: what it has not read
+          // by then has not come.
+          if (running) d.ReadInput();
           d.Carry(d.model.Waiting(d.now));
           break;
         case 3:
